@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Qoz-Var needs.
+# Run as root on Debian 12; safe to run again (apt-get skips what is present).
+set -euo pipefail
+
+packages=(
+  # build and unit tests
+  build-essential cmake ninja-build pkg-config clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # X11 RandR display back end
+  libx11-dev libxrandr-dev
+  # Qt tray back end (widgets, D-Bus, sound)
+  qt6-base-dev qt6-multimedia-dev libqt6svg6-dev qt6-svg-dev
+  # private virtual desktop for the run command and the x11/e2e tests
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
+  dbus dbus-x11 trayer imagemagick
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev llvm
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root (apt-get)" >&2
+  exit 1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"

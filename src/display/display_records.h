@@ -1,0 +1,74 @@
+// The records of the display catalogue, the recent-mode lists and the recent-item tables.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display_services.h"
+#include "platform/toolkit.h"
+#include "services/text.h"
+
+namespace qozvar {
+
+inline constexpr std::size_t kTableBuckets = 512;
+inline constexpr MenuItemId kFirstModeItemId = 2000;
+
+// A hash map keyed by text with exact comparison.
+template <typename Value>
+class TextKeyedMap : public std::unordered_map<Text, Value> {
+ public:
+  TextKeyedMap() : std::unordered_map<Text, Value>(kTableBuckets) {}
+};
+
+struct DisplayModeEntry {
+  MenuItemId item_id = -1;
+  DisplayId display_id = 0;
+  ModeHandle mode;  // retained by the entry
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  std::int64_t pixel_height = 0;
+  double refresh_hz = 0.0;
+  Text label;
+  int hidpi = 0;
+  int current = 0;
+};
+
+struct DisplayEntry {
+  DisplayId display_id = 0;
+  Text name;
+  const Image* image = nullptr;  // owned by the status-item images
+  std::vector<DisplayModeEntry> modes;
+};
+
+using DisplayList = std::vector<DisplayEntry>;
+
+struct RecentMode {
+  Text key;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  std::int64_t pixel_height = 0;  // 0 for an entry seeded from a current mode
+  double refresh_hz = 0.0;
+  Text label;
+};
+
+// Per display key (the display id as signed 32-bit decimal), most recent first.
+using RecentModeLists = TextKeyedMap<std::list<RecentMode>>;
+
+// Keyed by the decimal MenuItemId of a recent-section item; copies of the catalogue entry's
+// fields. The mode handle is borrowed from the catalogue, which holds it until the next build.
+struct RecentItemTables {
+  TextKeyedMap<DisplayId> display_ids;
+  TextKeyedMap<ModeHandle> mode_handles;
+  TextKeyedMap<std::int64_t> widths;
+  TextKeyedMap<std::int64_t> heights;
+  TextKeyedMap<std::int64_t> pixel_widths;
+  TextKeyedMap<std::int64_t> pixel_heights;
+  TextKeyedMap<Text> labels;
+  TextKeyedMap<double> refresh_rates;
+};
+
+}  // namespace qozvar

@@ -1,0 +1,29 @@
+// File-system helpers. Paths are UTF-8; folder paths end with "/".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "services/text.h"
+
+namespace qozvar {
+
+std::string HomeDirectory();  // "$HOME/" when absolute, else the user database; "" on failure
+std::string ExecutablePath(std::string_view argv0);  // /proc/self/exe, else argv0
+std::string FolderOf(std::string_view path);
+std::int64_t FileSizeOf(const std::string& path);  // size, -1 missing, -2 directory
+bool MakeDirectory(const std::string& path);       // one level, mode 0700
+bool RemoveFile(const std::string& path);
+
+// Replaces the file at path with content, atomically: temporary file in the same folder,
+// flushed to disk, renamed over path. On failure the old file is untouched.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content);
+
+class TextFile;
+std::unique_ptr<TextFile> CreateTextFile(const std::string& path);
+std::int64_t WriteTextUtf8(TextFile& file, std::u16string_view text);
+void CloseTextFile(std::unique_ptr<TextFile> file);
+
+}  // namespace qozvar
