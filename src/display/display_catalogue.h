@@ -1,0 +1,35 @@
+// The catalogue of active displays and their modes, and the rules that classify, title and key
+// a mode.
+#pragma once
+
+#include <cstdint>
+
+#include "app/program_state.h"
+
+namespace qozvar {
+
+enum class ModeKind { kNative, kHiDpi, kScaled };
+
+struct ModeClass {
+  ModeKind kind;
+  int hidpi;
+};
+
+inline constexpr int kMaxDisplays = 8;
+
+std::u16string_view ModeKindTextId(ModeKind kind);  // "1", "2", "3"
+ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
+                       std::int64_t pixel_height);
+ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);
+std::int64_t RoundedRefreshRate(double refresh_hz);
+Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_view label,
+                     double refresh_hz);
+Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
+                 std::int64_t pixel_height, std::u16string_view label, double refresh_hz);
+// The display id read as a signed 32-bit number, in decimal.
+Text DisplayKey(DisplayId display);
+
+void BuildDisplayList(ProgramState& state);
+void ReleaseDisplayList(ProgramState& state);
+
+}  // namespace qozvar

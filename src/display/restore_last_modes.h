@@ -1,0 +1,10 @@
+// Putting every display back into the mode chosen last, at launch.
+#pragma once
+
+#include "app/program_state.h"
+
+namespace qozvar {
+
+void RestoreLastModes(ProgramState& state);
+
+}  // namespace qozvar
