@@ -1,0 +1,25 @@
+// Shared by the fuzz targets: real scratch files, and reporting a broken property.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qozvar::fuzz {
+
+// `name` inside a private folder of this process, made at first use and removed at exit.
+std::string ScratchPath(std::string_view name);
+
+// Replaces the file at path with the bytes. Aborts on failure: a run on a file that is not
+// there would test nothing.
+void WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The file's bytes; aborts when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Reports a broken property and aborts, so libFuzzer keeps the input as a crash.
+[[noreturn]] void Fail(const char* what);
+
+}  // namespace qozvar::fuzz
