@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the program and every test with AddressSanitizer (LeakSanitizer on) and UBSan in
+# build-asan, then runs the tests. Any report fails the run: sanitizer errors abort the test.
+# Usage: scripts/sanitize.sh [ctest arguments]   (default: -LE 'e2e|slow')
+#   scripts/sanitize.sh -L e2e      the end-to-end tests of the sanitized program
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${QOZVAR_ASAN_BUILD_DIR:-build-asan}
+if [ $# -eq 0 ]; then
+  set -- -LE 'e2e|slow'
+fi
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOZVAR_SANITIZE=ON \
+  -DQOZVAR_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build_dir" -j"$(nproc)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "$@"
