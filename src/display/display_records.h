@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -58,11 +59,14 @@ struct RecentMode {
 // Per display key (the display id as signed 32-bit decimal), most recent first.
 using RecentModeLists = TextKeyedMap<std::list<RecentMode>>;
 
+// A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.
+using BorrowedModeHandle = std::weak_ptr<const DisplayMode>;
+
 // Keyed by the decimal MenuItemId of a recent-section item; copies of the catalogue entry's
 // fields. The mode handle is borrowed from the catalogue, which holds it until the next build.
 struct RecentItemTables {
   TextKeyedMap<DisplayId> display_ids;
-  TextKeyedMap<ModeHandle> mode_handles;
+  TextKeyedMap<BorrowedModeHandle> mode_handles;
   TextKeyedMap<std::int64_t> widths;
   TextKeyedMap<std::int64_t> heights;
   TextKeyedMap<std::int64_t> pixel_widths;

@@ -1,0 +1,90 @@
+// SwitchToMode: the handler of every mode item of the status menu.
+#include "commands/switch_to_mode.h"
+
+#include "app/texts.h"
+#include "display/recent_modes.h"
+#include "display/status_menu.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+namespace {
+
+// Copies of what a menu item stands for: the rebuild after a switch replaces the tables and
+// the catalogue they were read from.
+struct ChosenMode {
+  DisplayId display_id = 0;
+  ModeHandle mode;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  std::int64_t pixel_height = 0;
+  Text label;
+  double refresh_hz = 0.0;
+};
+
+template <typename Value>
+Value Lookup(const TextKeyedMap<Value>& table, const Text& key) {
+  const auto it = table.find(key);
+  return it == table.end() ? Value{} : it->second;
+}
+
+std::optional<ChosenMode> FromRecentItemTables(const RecentItemTables& tables, const Text& key) {
+  ChosenMode chosen;
+  chosen.mode = Lookup(tables.mode_handles, key).lock();
+  if (!chosen.mode) return std::nullopt;
+  chosen.display_id = Lookup(tables.display_ids, key);
+  chosen.width = Lookup(tables.widths, key);
+  chosen.height = Lookup(tables.heights, key);
+  chosen.pixel_width = Lookup(tables.pixel_widths, key);
+  chosen.pixel_height = Lookup(tables.pixel_heights, key);
+  chosen.label = Lookup(tables.labels, key);
+  chosen.refresh_hz = Lookup(tables.refresh_rates, key);
+  return chosen;
+}
+
+const DisplayModeEntry* FindCatalogueEntry(const DisplayList& displays, MenuItemId id) {
+  for (const DisplayEntry& display : displays) {
+    for (const DisplayModeEntry& mode : display.modes) {
+      if (mode.item_id == id) return &mode;
+    }
+  }
+  return nullptr;
+}
+
+ChosenMode FromCatalogueEntry(const DisplayModeEntry& entry) {
+  return {entry.display_id,  entry.mode,         entry.width, entry.height,
+          entry.pixel_width, entry.pixel_height, entry.label, entry.refresh_hz};
+}
+
+void ReportFailure(ProgramState& state, std::u16string_view text_id) {
+  ApplicationServices& app = state.platform.app;
+  app.ActivateApplication();
+  app.Beep();
+  app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
+}
+
+// True when the display took the mode; the choice is then recorded, saved and shown.
+bool Apply(ProgramState& state, ChosenMode chosen) {
+  const int result = state.platform.displays.SetDisplayMode(chosen.display_id, *chosen.mode);
+  chosen.mode.reset();
+  if (result != 0) return false;
+  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
+                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
+  BuildStatusMenu(state);
+  return true;
+}
+
+}  // namespace
+
+void SwitchToMode(ProgramState& state, MenuItemId id) {
+  const Text key = IntToText(id);
+  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.recent_item_tables, key)) {
+    if (!Apply(state, std::move(*recent))) ReportFailure(state, u"7");
+    return;
+  }
+  const DisplayModeEntry* entry = FindCatalogueEntry(state.display_list, id);
+  if (!entry || !entry->mode) return;
+  if (!Apply(state, FromCatalogueEntry(*entry))) ReportFailure(state, u"8");
+}
+
+}  // namespace qozvar

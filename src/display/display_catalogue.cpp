@@ -1,0 +1,137 @@
+// BuildDisplayList and ReleaseDisplayList: the picture of the active displays behind the menu.
+#include "display/display_catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "app/texts.h"
+#include "display/mode_match.h"
+#include "display/recent_modes.h"
+
+namespace qozvar {
+namespace {
+
+struct CurrentMode {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  double refresh_hz = 0.0;
+  ModeKind kind = ModeKind::kNative;
+};
+
+Text DisplayName(ProgramState& state, DisplayId display) {
+  Text name = FromUtf8(state.platform.displays.ScreenName(display));
+  if (name.empty()) name = Localized(state, u"14") + DisplayKey(display);
+  return name;
+}
+
+CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
+  CurrentMode current;
+  if (ModeHandle mode = state.platform.displays.CopyDisplayMode(display)) {
+    current.width = mode->Width();
+    current.height = mode->Height();
+    current.pixel_width = mode->PixelWidth();
+    current.refresh_hz = mode->RefreshRate();
+    current.kind = ClassifyCurrentMode(current.width, current.height, current.pixel_width);
+  }
+  return current;
+}
+
+// A display meets the program without a remembered mode: its current mode becomes the first
+// entry, with pixel height 0 since only the horizontal ratio was looked at.
+void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& current) {
+  const auto list = state.recent_mode_lists.find(DisplayKey(display));
+  const bool has_entries = list != state.recent_mode_lists.end() && !list->second.empty();
+  if (has_entries || current.width < 1 || current.height < 1) return;
+  RecordRecentMode(state, static_cast<std::int32_t>(display), current.width, current.height,
+                   current.pixel_width, 0, Localized(state, ModeKindTextId(current.kind)), 0,
+                   current.refresh_hz);
+}
+
+void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& current) {
+  std::optional<ModeArray> modes =
+      state.platform.displays.CopyAllDisplayModes(entry.display_id, state.mode_list_options.get());
+  if (!modes) return;
+  const Text labels[] = {Localized(state, ModeKindTextId(ModeKind::kNative)),
+                         Localized(state, ModeKindTextId(ModeKind::kHiDpi)),
+                         Localized(state, ModeKindTextId(ModeKind::kScaled))};
+  entry.modes.reserve(modes->size());
+  for (ModeHandle& mode : *modes) {
+    if (!mode) continue;
+    DisplayModeEntry mode_entry;
+    mode_entry.width = mode->Width();
+    mode_entry.height = mode->Height();
+    if (mode_entry.width < 1 || mode_entry.height < 1) continue;
+    mode_entry.pixel_width = mode->PixelWidth();
+    mode_entry.pixel_height = mode->PixelHeight();
+    mode_entry.refresh_hz = mode->RefreshRate();
+    const ModeClass mode_class = ClassifyMode(mode_entry.width, mode_entry.height,
+                                              mode_entry.pixel_width, mode_entry.pixel_height);
+    mode_entry.item_id = state.next_menu_item_id++;
+    mode_entry.display_id = entry.display_id;
+    mode_entry.mode = std::move(mode);
+    mode_entry.label = labels[static_cast<int>(mode_class.kind)];
+    mode_entry.hidpi = mode_class.hidpi;
+    mode_entry.current = SameModeSize(mode_entry.width, mode_entry.height, mode_entry.pixel_width,
+                                      mode_entry.refresh_hz, current.width, current.height,
+                                      current.pixel_width, current.refresh_hz)
+                             ? 1
+                             : 0;
+    entry.modes.push_back(std::move(mode_entry));
+  }
+}
+
+// A rate no service reports (NaN) sorts as the lowest, so that the ordering stays strict.
+double RateSortKey(double refresh_hz) {
+  return std::isnan(refresh_hz) ? -std::numeric_limits<double>::infinity() : refresh_hz;
+}
+
+// Descending by HiDPI flag, then refresh rate, then height; entries equal in all three keep
+// the service's order. One stable pass over the three keys orders exactly as three stable
+// passes by height, then rate, then flag.
+void SortModes(std::vector<DisplayModeEntry>& modes) {
+  std::stable_sort(modes.begin(), modes.end(),
+                   [](const DisplayModeEntry& a, const DisplayModeEntry& b) {
+                     if (a.hidpi != b.hidpi) return a.hidpi > b.hidpi;
+                     const double a_hz = RateSortKey(a.refresh_hz);
+                     const double b_hz = RateSortKey(b.refresh_hz);
+                     if (a_hz != b_hz) return a_hz > b_hz;
+                     return a.height > b.height;
+                   });
+}
+
+}  // namespace
+
+void BuildDisplayList(ProgramState& state) {
+  ReleaseDisplayList(state);
+  state.next_menu_item_id = kFirstModeItemId;
+
+  std::vector<DisplayId> ids;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
+  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
+
+  for (const DisplayId id : ids) {
+    if (id == 0) continue;
+    DisplayEntry& entry = state.display_list.emplace_back();
+    entry.display_id = id;
+    entry.name = DisplayName(state, id);
+    entry.image = state.platform.displays.IsBuiltin(id) ? state.display_symbol_image.get()
+                                                        : state.display2_symbol_image.get();
+    const CurrentMode current = ReadCurrentMode(state, id);
+    SeedRecentList(state, id, current);
+    AppendModes(state, entry, current);
+    SortModes(entry.modes);
+  }
+}
+
+void ReleaseDisplayList(ProgramState& state) {
+  for (DisplayEntry& display : state.display_list) {
+    for (DisplayModeEntry& mode : display.modes) mode.mode.reset();
+    display.modes.clear();
+  }
+  state.display_list.clear();
+}
+
+}  // namespace qozvar

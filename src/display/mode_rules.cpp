@@ -1,0 +1,86 @@
+// Classification, titles and keys of display modes.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "display/display_catalogue.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+
+std::u16string_view ModeKindTextId(ModeKind kind) {
+  switch (kind) {
+    case ModeKind::kHiDpi:
+      return u"2";
+    case ModeKind::kScaled:
+      return u"3";
+    case ModeKind::kNative:
+      break;
+  }
+  return u"1";
+}
+
+ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
+                       std::int64_t pixel_height) {
+  if (pixel_width < 1 || pixel_height < 1) return {ModeKind::kNative, 0};
+  const double rx = static_cast<double>(pixel_width) / static_cast<double>(width);
+  const double ry = static_cast<double>(pixel_height) / static_cast<double>(height);
+  const bool hi = std::fmax(rx, ry) >= 1.5;
+  if (std::fabs(rx - 1.0) > 0.05 || std::fabs(ry - 1.0) > 0.05) {
+    return hi ? ModeClass{ModeKind::kHiDpi, 1} : ModeClass{ModeKind::kScaled, 0};
+  }
+  return {ModeKind::kNative, 0};
+}
+
+// Looks at the horizontal ratio alone: the current mode's pixel height is never read.
+ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width) {
+  if (width < 1 || height < 1 || pixel_width < 1) return ModeKind::kNative;
+  const double r = static_cast<double>(pixel_width) / static_cast<double>(width);
+  if (r >= 1.5) return ModeKind::kHiDpi;
+  if (std::fabs(r - 1.0) > 0.05) return ModeKind::kScaled;
+  return ModeKind::kNative;
+}
+
+std::int64_t RoundedRefreshRate(double refresh_hz) {
+  constexpr std::int64_t kUnknownRateHz = 60;
+  const double rounded =
+      refresh_hz > 0 ? std::floor(refresh_hz + 0.5) : std::ceil(refresh_hz - 0.5);
+  // NaN and rates beyond 64 bits must not reach the (undefined) conversion to an integer.
+  if (!(rounded >= 1.0)) return kUnknownRateHz;
+  constexpr double kLimit = 0x1p63;
+  if (rounded >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(rounded);
+}
+
+Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_view label,
+                     double refresh_hz) {
+  Text title = IntToText(width);
+  title += u"x";
+  title += IntToText(height);
+  title += u" - ";
+  title += label;
+  title += u" @ ";
+  title += IntToText(RoundedRefreshRate(refresh_hz));
+  title += u" Hz";
+  return title;
+}
+
+Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
+                 std::int64_t pixel_height, std::u16string_view label, double refresh_hz) {
+  Text key = IntToText(width);
+  key += u"x";
+  key += IntToText(height);
+  key += u"@";
+  key += IntToText(pixel_width);
+  key += u"x";
+  key += IntToText(pixel_height);
+  key += u":";
+  key += label;
+  key += u":";
+  key += IntToText(RoundedRefreshRate(refresh_hz));
+  return key;
+}
+
+Text DisplayKey(DisplayId display) { return IntToText(static_cast<std::int32_t>(display)); }
+
+}  // namespace qozvar

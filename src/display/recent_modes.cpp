@@ -1,0 +1,37 @@
+// RecordRecentMode: the per-display lists of the four modes chosen last, most recent first.
+#include "display/recent_modes.h"
+
+#include "display/display_catalogue.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+
+inline constexpr std::size_t kMaxRecentModes = 4;
+
+void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t width,
+                      std::int64_t height, std::int64_t pixel_width, std::int64_t pixel_height,
+                      const Text& label, int save, double refresh_hz) {
+  RecentMode mode;
+  mode.key = MakeModeKey(width, height, pixel_width, pixel_height, label, refresh_hz);
+  mode.width = width;
+  mode.height = height;
+  mode.pixel_width = pixel_width;
+  mode.pixel_height = pixel_height;
+  mode.refresh_hz = refresh_hz;
+  mode.label = label;
+
+  std::list<RecentMode>& list = state.recent_mode_lists[IntToText(display)];
+  // Only the first entry with the key goes: a loaded file may hold duplicates.
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->key == mode.key) {
+      list.erase(it);
+      break;
+    }
+  }
+  list.push_front(std::move(mode));
+  while (list.size() > kMaxRecentModes) list.pop_back();
+
+  if (save) SaveRecentModes(state);
+}
+
+}  // namespace qozvar

@@ -1,0 +1,99 @@
+// SaveRecentModes and LoadRecentModes: the recent lists in the recent-modes file.
+//
+// One group per display key:
+//   [Recent_<display key>]
+//   mode_<n> = width|height|pixel width|pixel height|label|refresh rate   (n = 1 .. count)
+//   count = <number of entries>
+// Sizes are decimal integers, the rate has two decimals; nothing is escaped.
+#include <algorithm>
+
+#include "display/display_catalogue.h"
+#include "display/recent_modes.h"
+#include "services/files.h"
+#include "services/prefs_file.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+namespace {
+
+inline constexpr std::u16string_view kGroupPrefix = u"Recent_";
+inline constexpr std::int64_t kMaxLoadedModes = 4;
+
+Text ModeValueKey(std::int64_t n) { return u"mode_" + IntToText(n); }
+
+Text ModeValue(const RecentMode& mode) {
+  Text value = IntToText(mode.width);
+  value += u"|";
+  value += IntToText(mode.height);
+  value += u"|";
+  value += IntToText(mode.pixel_width);
+  value += u"|";
+  value += IntToText(mode.pixel_height);
+  value += u"|";
+  value += mode.label;
+  value += u"|";
+  value += FloatToText(mode.refresh_hz, 2);
+  return value;
+}
+
+// Fields of a value that are missing read as empty text and so as 0.
+bool ParseModeValue(std::u16string_view value, RecentMode& mode) {
+  mode.width = TextToInt(TextField(value, 1, u"|"));
+  mode.height = TextToInt(TextField(value, 2, u"|"));
+  mode.pixel_width = TextToInt(TextField(value, 3, u"|"));
+  mode.pixel_height = TextToInt(TextField(value, 4, u"|"));
+  mode.label = TextField(value, 5, u"|");
+  mode.refresh_hz = TextToFloat(TextField(value, 6, u"|"));
+  mode.key = MakeModeKey(mode.width, mode.height, mode.pixel_width, mode.pixel_height, mode.label,
+                         mode.refresh_hz);
+  return mode.width >= 1 && mode.height >= 1;
+}
+
+}  // namespace
+
+// The previous file is not removed first: PrefsFile replaces it only once the new content is
+// complete, so a failed save keeps the modes saved last.
+void SaveRecentModes(ProgramState& state) {
+  const std::string& path = state.paths.recent_modes_file;
+  const std::string folder = FolderOf(path);
+  if (!folder.empty() && FileSizeOf(folder) != -2) MakeDirectory(folder);
+
+  PrefsFile prefs;
+  if (!prefs.PrefsCreate(path)) return;
+  for (const auto& [display_key, list] : state.recent_mode_lists) {
+    prefs.PrefsSelectGroup(Text(kGroupPrefix) + display_key);
+    std::int64_t n = 0;
+    for (const RecentMode& mode : list) prefs.PrefsWriteText(ModeValueKey(++n), ModeValue(mode));
+    prefs.PrefsWriteInteger(u"count", n);
+  }
+  prefs.PrefsClose();
+}
+
+void LoadRecentModes(ProgramState& state) {
+  state.recent_mode_lists.clear();
+  const std::string& path = state.paths.recent_modes_file;
+  if (FileSizeOf(path) < 1) return;
+
+  PrefsFile prefs;
+  if (!prefs.PrefsOpen(path)) return;
+  prefs.PrefsBeginGroupScan();
+  while (prefs.PrefsNextGroup()) {
+    const Text name = prefs.PrefsGroupName();
+    if (TextLeft(name, TextLength(kGroupPrefix)) != kGroupPrefix) continue;
+    const std::int64_t count = prefs.PrefsReadInteger(u"count", 0);
+    if (count < 1) continue;
+    // A later group of the same name replaces an earlier one.
+    std::list<RecentMode>& list =
+        state.recent_mode_lists[TextMid(name, TextLength(kGroupPrefix) + 1)];
+    list.clear();
+    for (std::int64_t k = 1; k <= std::min(count, kMaxLoadedModes); ++k) {
+      const Text value = prefs.PrefsReadText(ModeValueKey(k), u"");
+      if (value.empty()) continue;
+      RecentMode mode;
+      if (ParseModeValue(value, mode)) list.push_back(std::move(mode));
+    }
+  }
+  prefs.PrefsClose();
+}
+
+}  // namespace qozvar

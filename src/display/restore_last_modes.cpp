@@ -1,0 +1,58 @@
+// RestoreLastModes: at launch, every display goes back to the mode it was switched to last.
+#include "display/restore_last_modes.h"
+
+#include <vector>
+
+#include "app/texts.h"
+#include "display/display_catalogue.h"
+#include "display/mode_match.h"
+
+namespace qozvar {
+namespace {
+
+bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& target) {
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                                 current->RefreshRate(), target.width, target.height,
+                                 target.pixel_width, target.refresh_hz);
+}
+
+// The first listed mode that matches the target, label included, is applied; the pixel height
+// is not compared, so a target seeded with pixel height 0 is restored too.
+void ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
+  DisplayServices& displays = state.platform.displays;
+  const std::optional<ModeArray> modes =
+      displays.CopyAllDisplayModes(display, state.mode_list_options.get());
+  if (!modes) return;
+  for (const ModeHandle& mode : *modes) {
+    if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
+    if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
+                      target.width, target.height, target.pixel_width, target.refresh_hz)) {
+      continue;
+    }
+    const ModeClass mode_class =
+        ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
+    if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
+    displays.SetDisplayMode(display, *mode);
+    return;
+  }
+}
+
+}  // namespace
+
+void RestoreLastModes(ProgramState& state) {
+  std::vector<DisplayId> ids;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
+  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
+
+  for (const DisplayId id : ids) {
+    if (id == 0) continue;
+    const auto list = state.recent_mode_lists.find(DisplayKey(id));
+    if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
+    const RecentMode& target = list->second.front();
+    if (IsInMode(state.platform.displays, id, target)) continue;
+    ApplyMatchingMode(state, id, target);
+  }
+}
+
+}  // namespace qozvar

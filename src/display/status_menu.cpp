@@ -1,0 +1,164 @@
+// BuildStatusMenu: a complete new status menu from the catalogue and the recent lists.
+#include "display/status_menu.h"
+
+#include "app/texts.h"
+#include "display/display_catalogue.h"
+#include "display/mode_match.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+namespace {
+
+void ClearRecentItemTables(RecentItemTables& tables) {
+  tables.display_ids.clear();
+  tables.mode_handles.clear();
+  tables.widths.clear();
+  tables.heights.clear();
+  tables.pixel_widths.clear();
+  tables.pixel_heights.clear();
+  tables.labels.clear();
+  tables.refresh_rates.clear();
+}
+
+// The values are the catalogue entry's, not the recent entry's: a seeded recent entry has
+// pixel height 0, the mode behind it has its real one.
+void EnterRecentItem(RecentItemTables& tables, MenuItemId id, const DisplayModeEntry& mode) {
+  const Text key = IntToText(id);
+  tables.display_ids[key] = mode.display_id;
+  tables.mode_handles[key] = mode.mode;
+  tables.widths[key] = mode.width;
+  tables.heights[key] = mode.height;
+  tables.pixel_widths[key] = mode.pixel_width;
+  tables.pixel_heights[key] = mode.pixel_height;
+  tables.labels[key] = mode.label;
+  tables.refresh_rates[key] = mode.refresh_hz;
+}
+
+void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& mode) {
+  menus.AppendMenuItem(
+      id, ToUtf8(FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz)));
+  if (mode.current) menus.SetMenuItemChecked(kStatusMenuNumber, id, true);
+}
+
+const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const RecentMode& recent) {
+  for (const DisplayModeEntry& mode : display.modes) {
+    if (SameModeSize(mode.width, mode.height, mode.pixel_width, mode.refresh_hz, recent.width,
+                     recent.height, recent.pixel_width, recent.refresh_hz) &&
+        mode.label == recent.label) {
+      return &mode;
+    }
+  }
+  return nullptr;
+}
+
+void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
+  const auto list = state.recent_mode_lists.find(DisplayKey(display.display_id));
+  if (list == state.recent_mode_lists.end()) return;
+  MenuServices& menus = state.platform.menus;
+  bool matched = false;
+  for (const RecentMode& recent : list->second) {
+    const DisplayModeEntry* mode = FindRecentMatch(display, recent);
+    if (!mode) continue;
+    if (!matched) menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"5")));
+    matched = true;
+    const MenuItemId id = state.next_menu_item_id++;
+    AppendModeItem(menus, id, *mode);
+    EnterRecentItem(state.recent_item_tables, id, *mode);
+  }
+  if (matched && !display.modes.empty()) menus.AppendMenuSeparator();
+}
+
+void AppendDisplayModes(ProgramState& state, const DisplayEntry& display) {
+  MenuServices& menus = state.platform.menus;
+  if (display.modes.empty()) {
+    // Stays enabled; its id is no command, so choosing it does nothing.
+    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"6")));
+    return;
+  }
+  bool hidpi_seen = false;
+  bool separated = false;
+  for (const DisplayModeEntry& mode : display.modes) {
+    if (mode.hidpi) {
+      hidpi_seen = true;
+    } else if (hidpi_seen && !separated) {
+      menus.AppendMenuSeparator();
+      separated = true;
+    }
+    AppendModeItem(menus, mode.item_id, mode);
+  }
+}
+
+void AppendFixedItems(ProgramState& state) {
+  MenuServices& menus = state.platform.menus;
+  menus.AppendMenuSeparator();
+  menus.AppendMenuItem(kAboutItemId, ToUtf8(Localized(state, u"10") + u"Qoz-Var..."));
+  menus.AppendMenuSeparator();
+  menus.AppendMenuItem(kDonationItemId, ToUtf8(Localized(state, u"11")));
+  menus.AppendMenuSeparator();
+  menus.AppendMenuItem(kStartAtLoginItemId, ToUtf8(Localized(state, u"12")));
+  menus.AppendMenuSeparator();
+  menus.AppendMenuItem(kQuitItemId,
+                       ToUtf8(Localized(state, u"13") + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
+}
+
+// The toolkit's calls cannot set images or disable by title, so the submenu items get their
+// display symbols and the recent-section headers are disabled on the platform menu itself.
+void DecorateSubmenus(ProgramState& state) {
+  PlatformMenu* menu = state.platform.menus.NativeMenu(kStatusMenuNumber);
+  if (!menu) return;
+  const std::string header = ToUtf8(Localized(state, u"5"));
+  const int count = menu->NumberOfItems();
+  for (int i = 0; i < count; ++i) {
+    PlatformMenuItem* item = menu->ItemAtIndex(i);
+    if (!item) continue;
+    PlatformMenu* submenu = item->Submenu();
+    if (!submenu) continue;
+    const auto index = static_cast<std::size_t>(i);
+    if (index < state.display_list.size() && state.display_list[index].image) {
+      item->SetImage(state.display_list[index].image);
+    }
+    submenu->SetAutoenablesItems(false);
+    const int sub_count = submenu->NumberOfItems();
+    for (int j = 0; j < sub_count; ++j) {
+      PlatformMenuItem* sub_item = submenu->ItemAtIndex(j);
+      if (sub_item && sub_item->Title() == header) sub_item->SetEnabled(false);
+    }
+  }
+}
+
+}  // namespace
+
+void BuildStatusMenu(ProgramState& state) {
+  MenuServices& menus = state.platform.menus;
+  ClearRecentItemTables(state.recent_item_tables);
+  BuildDisplayList(state);
+
+  if (menus.HasMenu(kStatusMenuNumber)) menus.ReleaseMenu(kStatusMenuNumber);
+  menus.NewPopupMenu(kStatusMenuNumber);
+
+  if (state.display_list.empty()) {
+    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"4")));
+    DisableStatusMenuItem(state, kNoCommandItemId);
+  }
+  for (const DisplayEntry& display : state.display_list) {
+    menus.BeginSubmenu(ToUtf8(display.name));
+    AppendRecentSection(state, display);
+    AppendDisplayModes(state, display);
+    menus.EndSubmenu();
+  }
+  AppendFixedItems(state);
+
+  if (menus.HasMenu(kStatusMenuNumber)) {
+    menus.SetMenuItemChecked(kStatusMenuNumber, kStartAtLoginItemId,
+                             state.start_at_login_enabled != 0);
+  }
+  if (state.status_item) state.status_item->SetMenu(menus.NativeMenu(kStatusMenuNumber));
+
+  if (state.display_list.empty()) {
+    DisableStatusMenuItem(state, kNoCommandItemId);
+  } else {
+    DecorateSubmenus(state);
+  }
+}
+
+}  // namespace qozvar
