@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# A private virtual desktop for running and testing Qoz-Var without touching the user's session:
+# an Xorg with the dummy driver, its own D-Bus session bus, a StatusNotifierItem watcher (the
+# tray host that Qt's tray icon talks to over D-Bus) and, on request, trayer (an XEmbed tray).
+# HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into DIR, so no file of the user is touched.
+#
+# Usage: scripts/virtual-desktop.sh start DIR [--outputs N] [--no-watcher] [--trayer]
+#                                             [--tools TOOLS_DIR]
+#          Starts everything, writes DIR/env (lines NAME=VALUE) and prints them as exports:
+#            eval "$(scripts/virtual-desktop.sh start /tmp/desk)"
+#          --outputs N  active outputs DUMMY0..DUMMY(N-1), each right of the previous (default 2)
+#          --tools      folder of qozvar-sni-watcher (default build/tests/support/desktop)
+#        scripts/virtual-desktop.sh stop DIR
+#          Ends only what start started, by the process ids it recorded in DIR.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+poll_interval=0.05
+
+die() {
+  echo "virtual-desktop.sh: $*" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep "$poll_interval"
+  done
+}
+
+# Starts a background process in its own session and records its pid as DIR/NAME.pid.
+spawn() {
+  local name=$1
+  shift
+  setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
+  echo $! >"$dir/$name.pid"
+}
+
+bus_has_name() {
+  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+trayer_is_up() {
+  "$tools/qozvar-xtool" windows | grep -q ' panel.trayer '
+}
+
+# Brings up DUMMY1..DUMMY(N-1) with a few of the modes the server knows, each right of the
+# previous one; the dummy driver lists every mode on every output once it is added.
+add_outputs() {
+  local count=$1 i mode modes
+  modes=$(xrandr --current | awk '/^DUMMY0 /{on=1; next} /^[^ ]/{on=0} on && $1 ~ /^[0-9]+x[0-9]+$/ {print $1}')
+  local wanted=()
+  for mode in 1280x720 1024x768 1920x1080 800x600; do
+    grep -qx "$mode" <<<"$modes" && wanted+=("$mode")
+  done
+  [ ${#wanted[@]} -gt 0 ] || mapfile -t wanted < <(head -n 3 <<<"$modes")
+  [ ${#wanted[@]} -gt 0 ] || die "the X server offers no modes"
+  for ((i = 1; i < count; i++)); do
+    for mode in "${wanted[@]}"; do
+      xrandr --addmode "DUMMY$i" "$mode"
+    done
+    xrandr --output "DUMMY$i" --mode "${wanted[0]}" --right-of "DUMMY$((i - 1))"
+  done
+}
+
+start() {
+  local outputs=2 watcher=1 with_trayer=0
+  tools="$here/../build/tests/support/desktop"
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --outputs) outputs=$2; shift 2 ;;
+      --no-watcher) watcher=0; shift ;;
+      --trayer) with_trayer=1; shift ;;
+      --tools) tools=$2; shift 2 ;;
+      *) die "unknown option $1" ;;
+    esac
+  done
+  [[ $outputs =~ ^[1-9][0-9]?$ ]] && [ "$outputs" -le 16 ] || die "--outputs takes 1 to 16"
+  [ -x "$tools/qozvar-sni-watcher" ] || die "no $tools/qozvar-sni-watcher (build first)"
+
+  mkdir -p "$dir/home/.config" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  "$here/xorg-dummy.sh" start "$dir/xorg" >/dev/null || die "Xorg did not start"
+  export DISPLAY
+  DISPLAY=$(cat "$dir/xorg/display")
+  wait_for 20 xrandr --current || die "Xorg on $DISPLAY does not answer"
+  add_outputs "$outputs"
+
+  local bus
+  bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  sed -n 2p <<<"$bus" >"$dir/dbus.pid"
+
+  if [ "$watcher" -eq 1 ]; then
+    spawn watcher "$tools/qozvar-sni-watcher"
+    wait_for 10 bus_has_name org.kde.StatusNotifierWatcher || die "the tray watcher did not start"
+  fi
+  if [ "$with_trayer" -eq 1 ]; then
+    spawn trayer trayer --edge top --align right --widthtype request --height 24
+    wait_for 10 trayer_is_up || die "trayer did not start"
+  fi
+
+  cat >"$dir/env" <<EOF
+DISPLAY=$DISPLAY
+DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+HOME=$dir/home
+XDG_CONFIG_HOME=$dir/home/.config
+XDG_RUNTIME_DIR=$dir/runtime
+QT_QPA_PLATFORM=xcb
+EOF
+  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+}
+
+stop() {
+  local name pid
+  for name in trayer watcher dbus; do
+    [ -f "$dir/$name.pid" ] || continue
+    pid=$(cat "$dir/$name.pid")
+    kill "$pid" 2>/dev/null || true
+    wait_for 5 bash -c "! kill -0 $pid" || kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/$name.pid"
+  done
+  [ -d "$dir/xorg" ] && "$here/xorg-dummy.sh" stop "$dir/xorg" || true
+}
+
+[ $# -ge 2 ] || die "usage: virtual-desktop.sh start|stop DIR [options]"
+command=$1
+dir=$(mkdir -p "$2" && cd "$2" && pwd)
+shift 2
+case $command in
+  start)
+    # A start that fails half-way ends what it had started.
+    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
+    start "$@"
+    ;;
+  stop) stop ;;
+  *) die "unknown command $command" ;;
+esac
