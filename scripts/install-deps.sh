@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6svg6-dev qt6-svg-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
-  dbus dbus-x11 trayer imagemagick
+  dbus dbus-x11 trayer imagemagick libxtst-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
 )
