@@ -1,0 +1,64 @@
+// The program's event queue run on the Qt event loop: waiting dispatches Qt's events until
+// the queue has one of the program's own. No timer and no polling: an idle program sleeps.
+#pragma once
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/app_event_queue.h"
+#include "platform/toolkit.h"
+
+namespace qozvar {
+
+class QtEventServices : public EventServices {
+ public:
+  QtEventServices();
+  ~QtEventServices() override;
+
+  // There is no window to hide on Qt; only the flag is kept.
+  void OpenHiddenWindow() override { has_hidden_window_ = true; }
+  bool HasHiddenWindow() const override { return has_hidden_window_; }
+  void CloseHiddenWindow() override { has_hidden_window_ = false; }
+  int WaitForEvent() override;
+  MenuItemId EventMenuItemId() const override { return event_menu_item_id_; }
+  void PostAppEvent(int number) override;
+
+  // A MenuEvent, merged with an equal one still last in the queue. Wakes the wait.
+  void PushMenuEvent(MenuItemId id);
+  // Calls `on_readable` from the loop whenever `fd` has data. Works before and after the
+  // QApplication exists.
+  void WatchFileDescriptor(int fd, std::function<void()> on_readable);
+  // Calls `callback` each time the loop is about to sleep.
+  void OnAboutToBlock(std::function<void()> callback);
+
+ protected:
+  // Once the QApplication exists: SIGTERM, SIGINT and the session's logout become quit
+  // requests, and the watches asked for so far start.
+  void ConnectToApplication();
+  // Before the QApplication goes: every notifier and signal handler is taken down.
+  void DisconnectFromApplication();
+
+ private:
+  struct Watch {
+    int fd;
+    std::function<void()> on_readable;
+  };
+  void StartWatch(const Watch& watch);
+  void ConnectAboutToBlock(const std::function<void()>& callback);
+  void OnQuitSignal();
+  void WakeUp();
+
+  AppEventQueue queue_;
+  MenuItemId event_menu_item_id_ = 0;
+  bool has_hidden_window_ = false;
+  bool connected_ = false;
+  std::vector<Watch> pending_watches_;
+  std::vector<std::function<void()>> about_to_block_;
+  std::vector<QMetaObject::Connection> block_connections_;
+  std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
+  int signal_pipe_[2] = {-1, -1};
+};
+
+}  // namespace qozvar

@@ -1,0 +1,144 @@
+#include "platform/qt/qt_images.h"
+
+#include <QImageReader>
+#include <QPixmap>
+#include <cmath>
+
+namespace qozvar {
+
+namespace {
+
+// The pixels for a template image: its alpha with `colour` everywhere else.
+QImage TintedToColour(const QImage& pixels, const QColor& colour) {
+  QImage tinted = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&tinted);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(tinted.rect(), colour);
+  return tinted;
+}
+
+bool IsVectorFormat(const QByteArray& format) { return format == "svg" || format == "svgz"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+QtImage::QtImage(QImage pixels, double width_points, double height_points)
+    : pixels_(std::move(pixels)), width_points_(width_points), height_points_(height_points) {}
+
+std::unique_ptr<Image> QtImage::Copy() const {
+  if (pixels_.isNull()) return nullptr;
+  return std::make_unique<QtImage>(*this);
+}
+
+void QtImage::SetSize(double width_points, double height_points) {
+  width_points_ = width_points;
+  height_points_ = height_points;
+}
+
+void QtImage::SetTemplate(bool is_template) { is_template_ = is_template; }
+
+QIcon QtImage::ToIcon(const QColor& template_colour) const {
+  if (pixels_.isNull()) return {};
+  QPixmap pixmap =
+      QPixmap::fromImage(is_template_ ? TintedToColour(pixels_, template_colour) : pixels_);
+  // Shown at its size in points: more pixels than points make it sharp on dense screens.
+  if (width_points_ > 0) pixmap.setDevicePixelRatio(pixels_.width() / width_points_);
+  return QIcon(pixmap);
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::unique_ptr<QtImageRep> QtImageRep::Load(const QString& path) {
+  QImageReader reader(path);
+  if (!reader.canRead()) return nullptr;
+  if (IsVectorFormat(reader.format())) {
+    const QSize natural = reader.size();
+    if (!natural.isValid()) return nullptr;
+    return std::unique_ptr<QtImageRep>(new QtImageRep(path, QImage(), natural));
+  }
+  QImage pixels = reader.read();
+  if (pixels.isNull()) return nullptr;
+  const QSizeF size = pixels.size();
+  return std::unique_ptr<QtImageRep>(new QtImageRep(path, std::move(pixels), size));
+}
+
+QtImageRep::QtImageRep(QString path, QImage pixels, QSizeF natural_size)
+    : path_(std::move(path)),
+      pixels_(std::move(pixels)),
+      width_points_(natural_size.width()),
+      height_points_(natural_size.height()) {}
+
+std::int64_t QtImageRep::PixelsWide() const { return pixels_.isNull() ? 0 : pixels_.width(); }
+std::int64_t QtImageRep::PixelsHigh() const { return pixels_.isNull() ? 0 : pixels_.height(); }
+
+void QtImageRep::SetSize(double width_points, double height_points) {
+  width_points_ = width_points;
+  height_points_ = height_points;
+}
+
+bool QtImageRep::HasAlpha() const { return pixels_.isNull() || pixels_.hasAlphaChannel(); }
+
+QImage QtImageRep::Render(int width, int height) const {
+  if (!pixels_.isNull()) {
+    if (pixels_.width() == width && pixels_.height() == height) return pixels_;
+    return pixels_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  QImageReader reader(path_);
+  reader.setScaledSize(QSize(width, height));
+  return reader.read();
+}
+
+// ---------------------------------------------------------------------------------------
+
+QtBitmap::QtBitmap(int pixel_width, int pixel_height)
+    : pixels_(pixel_width, pixel_height, QImage::Format_RGBA8888) {
+  pixels_.fill(QColor(255, 255, 255, 0));
+}
+
+bool QtBitmap::BeginDrawing() {
+  if (pixels_.isNull() || painter_) return false;
+  native_.reset();
+  pixels_.convertTo(QImage::Format_RGBA8888_Premultiplied);
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&pixels_)) {
+    painter_.reset();
+    return false;
+  }
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform);
+  return true;
+}
+
+void QtBitmap::DrawAt(const ImageRep& rep, double x, double y) {
+  const auto* qt_rep = dynamic_cast<const QtImageRep*>(&rep);
+  if (!painter_ || qt_rep == nullptr) return;
+  const int width = static_cast<int>(std::lround(rep.WidthPoints()));
+  const int height = static_cast<int>(std::lround(rep.HeightPoints()));
+  if (width <= 0 || height <= 0) return;
+  painter_->drawImage(QRectF(x, y, rep.WidthPoints(), rep.HeightPoints()),
+                      qt_rep->Render(width, height));
+  theme_name_ = qt_rep->ThemeName();
+}
+
+void QtBitmap::UnpremultiplyInPlace() {
+  if (painter_) painter_->end();
+  painter_.reset();
+  pixels_.convertTo(QImage::Format_RGBA8888);
+}
+
+void QtBitmap::EndDrawing() {
+  // Pixels that were drawn opaque are the same in both forms, so this only finishes the
+  // drawing when the caller did not unpremultiply.
+  UnpremultiplyInPlace();
+}
+
+Image* QtBitmap::NativeImage() {
+  if (pixels_.isNull() || painter_) return nullptr;
+  if (!native_) {
+    native_ = std::make_unique<QtImage>(pixels_, pixels_.width(), pixels_.height());
+    native_->SetThemeName(theme_name_);
+  }
+  return native_.get();
+}
+
+}  // namespace qozvar

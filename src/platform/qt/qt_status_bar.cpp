@@ -1,0 +1,60 @@
+#include "platform/qt/qt_status_bar.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "platform/qt/qt_images.h"
+#include "platform/qt/qt_menus.h"
+
+namespace qozvar {
+
+QtStatusItem::QtStatusItem() {
+  tray_.setToolTip(QStringLiteral("Qoz-Var"));
+  QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
+                   [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+}
+
+void QtStatusItem::SetImage(const Image* image) {
+  const auto* qt_image = dynamic_cast<const QtImage*>(image);
+  if (qt_image == nullptr) {
+    tray_.setIcon(QIcon());
+    return;
+  }
+  const QIcon drawn = qt_image->ToIcon(QGuiApplication::palette().color(QPalette::WindowText));
+  // A named theme icon lets the panel paint a template image in its own colour.
+  if (qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty()) {
+    tray_.setIcon(QIcon::fromTheme(qt_image->ThemeName(), drawn));
+  } else {
+    tray_.setIcon(drawn);
+  }
+}
+
+void QtStatusItem::SetVisible(bool visible) { tray_.setVisible(visible); }
+
+// The tray highlights and sizes its icons itself.
+void QtStatusItem::SetHighlightMode(bool /*highlight*/) {}
+void QtStatusItem::SetLength(double /*length*/) {}
+
+void QtStatusItem::SetMenu(PlatformMenu* menu) {
+  auto* qt_menu = dynamic_cast<QtPlatformMenu*>(menu);
+  menu_ = qt_menu != nullptr ? qt_menu->Native() : nullptr;
+  tray_.setContextMenu(menu_);
+}
+
+void QtStatusItem::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger || menu_.isNull() || menu_->isVisible()) return;
+  menu_->popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::unique_ptr<StatusItem> QtStatusBar::NewStatusItem(double /*length*/) {
+  return std::make_unique<QtStatusItem>();
+}
+
+void QtStatusBar::RemoveStatusItem(StatusItem& item) {
+  if (auto* qt_item = dynamic_cast<QtStatusItem*>(&item)) qt_item->Remove();
+}
+
+}  // namespace qozvar

@@ -1,0 +1,33 @@
+#include "platform/qt/qt_user_defaults.h"
+
+#include <QLocale>
+
+namespace qozvar {
+
+QtUserDefaults::QtUserDefaults()
+    : settings_(QStringLiteral("com.tamo"), QStringLiteral("Qoz-Var")) {}
+
+std::int64_t QtUserDefaults::IntegerForKey(const std::string& key) {
+  bool ok = false;
+  const qlonglong value = settings_.value(QString::fromStdString(key)).toLongLong(&ok);
+  return ok ? value : 0;
+}
+
+void QtUserDefaults::SetInteger(const std::string& key, std::int64_t value) {
+  settings_.setValue(QString::fromStdString(key), static_cast<qlonglong>(value));
+}
+
+void QtUserDefaults::Synchronize() { settings_.sync(); }
+
+std::string QtUserDefaults::FilePath() const { return settings_.fileName().toStdString(); }
+
+std::optional<std::vector<std::optional<std::string>>> QtUserDefaults::PreferredLanguages() {
+  const QStringList languages = QLocale::system().uiLanguages();
+  if (languages.isEmpty()) return std::nullopt;
+  std::vector<std::optional<std::string>> list;
+  list.reserve(static_cast<std::size_t>(languages.size()));
+  for (const QString& language : languages) list.emplace_back(language.toStdString());
+  return list;
+}
+
+}  // namespace qozvar
