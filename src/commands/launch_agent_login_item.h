@@ -1,0 +1,37 @@
+// Start at login through a per-user launch agent, loaded and unloaded with launchctl.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "commands/login_item.h"
+#include "services/text.h"
+
+namespace qozvar {
+
+// The agent's property list; "{appid}" and "{apppath}" are filled in by LaunchAgentText.
+extern const std::u16string_view LaunchAgentTemplate;
+
+// The template with both placeholders replaced, each value XML-escaped.
+Text LaunchAgentText(std::string_view app_id, std::string_view app_path);
+
+class LaunchAgentLoginItem final : public LoginItem {
+ public:
+  // agents_folder: the user's Library/LaunchAgents/ (ends with "/"); its parent must exist.
+  explicit LaunchAgentLoginItem(std::string agents_folder);
+
+  bool TurnOn(const std::string& app_path) override;
+  // Unloads the agent, waiting at most kUnloadWait for launchctl, then deletes the file.
+  bool TurnOff() override;
+
+  const std::string& AgentFilePath() const { return agent_file_; }
+
+  static constexpr std::chrono::milliseconds kUnloadWait{5000};
+
+ private:
+  std::string agents_folder_;
+  std::string agent_file_;
+};
+
+}  // namespace qozvar

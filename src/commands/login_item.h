@@ -1,0 +1,26 @@
+// The form in which the program asks the desktop to start it at login.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qozvar {
+
+// The application identifier, which also names the login item's file.
+inline constexpr std::string_view kAppId = "com.tamo.Qoz-Var";
+
+// One login item of the program's own. Failures leave the item as it was and give false.
+class LoginItem {
+ public:
+  virtual ~LoginItem() = default;
+  // Makes the desktop start app_path (UTF-8) at each login; an existing item is replaced.
+  virtual bool TurnOn(const std::string& app_path) = 0;
+  // Removes the item; true when there is none afterwards.
+  virtual bool TurnOff() = 0;
+};
+
+// True when path is valid UTF-8 without control characters: only such a path can be written
+// into a login item's text and read back unchanged.
+bool IsPortablePathText(std::string_view path);
+
+}  // namespace qozvar

@@ -1,0 +1,24 @@
+#include "commands/open_link.h"
+
+#include "commands/url_syntax.h"
+
+namespace qozvar {
+
+std::string DonationUrl() { return QOZVAR_DONATION_URL; }
+
+std::string OtherAppsUrl() { return QOZVAR_OTHER_APPS_URL; }
+
+void OpenLink(ProgramState& state, const std::string& address) {
+  std::string url = address;
+  UrlForm form = ClassifyUrl(url);
+  if (form == UrlForm::kInvalid) {
+    url = PercentEncodeForQuery(address);
+    form = ClassifyUrl(url);
+  }
+  // Only a complete address is handed on: a relative one would be resolved against whatever
+  // the desktop takes as its base, such as the current folder.
+  if (form != UrlForm::kAbsolute) return;
+  state.platform.app.OpenUrl(url);
+}
+
+}  // namespace qozvar

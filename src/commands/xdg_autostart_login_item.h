@@ -1,0 +1,38 @@
+// Start at login through an XDG autostart entry: a desktop file the session starts at login.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "commands/login_item.h"
+
+namespace qozvar {
+
+// The user's configuration folder, ending with "/": xdg_config_home when it is an absolute
+// path, else home_folder followed by ".config/". Empty when neither gives an absolute path.
+std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_view home_folder);
+
+// One argument of an Exec line, quoted and escaped so that it reads back as path exactly.
+std::string DesktopExecArgument(std::string_view path);
+
+// The autostart entry that starts app_path.
+std::string AutostartEntryText(std::string_view app_path);
+
+class XdgAutostartLoginItem final : public LoginItem {
+ public:
+  // config_home: the folder XdgConfigHomeFolder gives; the entry goes into its autostart/.
+  explicit XdgAutostartLoginItem(std::string config_home);
+
+  // Creates config_home and its autostart/ (mode 0700) when missing, nothing above them.
+  bool TurnOn(const std::string& app_path) override;
+  bool TurnOff() override;
+
+  const std::string& EntryFilePath() const { return entry_file_; }
+
+ private:
+  std::string config_home_;
+  std::string autostart_folder_;
+  std::string entry_file_;
+};
+
+}  // namespace qozvar
