@@ -1,6 +1,7 @@
 # Our own icon, display symbols and About sound, made at build time from the drawings and the
 # generator in this folder, laid out in the build tree as they are installed so that the
 # program finds them next to itself (../share/qoz-var) both ways.
+find_package(Qt6 REQUIRED COMPONENTS Gui Svg)
 set(QOZVAR_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 set(QOZVAR_RESOURCE_BUILD_DIR ${CMAKE_BINARY_DIR}/share/qoz-var)
 
