@@ -1,0 +1,30 @@
+// A login item that only records what it was asked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/login_item.h"
+#include "platform/fake/call_log.h"
+
+namespace qozvar {
+
+class FakeLoginItem final : public LoginItem {
+ public:
+  explicit FakeLoginItem(SharedCallLog log = std::make_shared<CallLog>()) : log_(std::move(log)) {}
+
+  bool TurnOn(const std::string& app_path) override;
+  bool TurnOff() override;
+
+  bool on = false;
+  std::string app_path;  // of the last successful TurnOn
+  bool fail_turn_on = false;
+  bool fail_turn_off = false;
+  // "on PATH" and "off", in the order asked, failed ones included.
+  std::vector<std::string> requests;
+
+ private:
+  SharedCallLog log_;
+};
+
+}  // namespace qozvar
