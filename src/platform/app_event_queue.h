@@ -13,6 +13,7 @@ namespace qozvar {
 struct AppEvent {
   int number = 0;               // kMenuEvent or a posted number
   MenuItemId menu_item_id = 0;  // the chosen item's id; only for kMenuEvent
+  bool posted = false;          // came from PostAppEvent, whatever its number
   bool operator==(const AppEvent&) const = default;
 };
 
