@@ -1,0 +1,142 @@
+#include "app/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/language_tables.h"
+#include "platform/fake/fake_platform.h"
+
+namespace qozvar {
+namespace {
+
+using Languages = std::optional<std::vector<std::optional<std::string>>>;
+
+struct LanguageCase {
+  const char* what;
+  Languages languages;
+  Text code;
+  const LanguageTable* table;
+};
+
+class ChooseLanguageTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(ChooseLanguageTest, ReadsOnlyTheFirstTwoCodeUnitsOfTheFirstEntry) {
+  FakePlatform fakes;
+  ProgramState state(fakes.Services());
+  state.user_defaults = &fakes.toolkit.app.user_defaults;
+  fakes.toolkit.app.user_defaults.preferred_languages = GetParam().languages;
+
+  const Text code = ChooseLanguage(state);
+  EXPECT_EQ(code, GetParam().code);
+  EXPECT_EQ(&LanguageTableFor(code), GetParam().table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ChooseLanguageTest,
+    testing::Values(LanguageCase{"en-GB", Languages{{"en-GB"}}, u"en", &kEnglishTable},
+                    LanguageCase{"zh-Hans", Languages{{"zh-Hans"}}, u"zh", &kEnglishTable},
+                    LanguageCase{"pt-BR", Languages{{"pt-BR"}}, u"pt", &kPortugueseTable},
+                    LanguageCase{"pt-PT", Languages{{"pt-PT"}}, u"pt", &kPortugueseTable},
+                    LanguageCase{"ja-JP", Languages{{"ja-JP"}}, u"ja", &kJapaneseTable},
+                    LanguageCase{"de-CH", Languages{{"de-CH"}}, u"de", &kGermanTable},
+                    LanguageCase{"fr", Languages{{"fr"}}, u"fr", &kFrenchTable},
+                    LanguageCase{"es-ES", Languages{{"es-ES"}}, u"es", &kSpanishTable},
+                    LanguageCase{"it", Languages{{"it"}}, u"it", &kItalianTable},
+                    LanguageCase{"upper case FR", Languages{{"FR"}}, u"FR", &kEnglishTable},
+                    LanguageCase{"Fr-fr", Languages{{"Fr-fr"}}, u"Fr", &kEnglishTable},
+                    LanguageCase{"lone e", Languages{{"e"}}, u"e", &kEnglishTable},
+                    LanguageCase{"empty entry", Languages{{""}}, u"", &kEnglishTable},
+                    LanguageCase{"ko then fr", Languages{{"ko", "fr"}}, u"ko", &kEnglishTable},
+                    LanguageCase{"entry without UTF-8", Languages{{std::nullopt, "fr"}}, u"en",
+                                 &kEnglishTable},
+                    LanguageCase{"empty list", Languages{std::vector<std::optional<std::string>>{}},
+                                 u"en", &kEnglishTable},
+                    LanguageCase{"no list", std::nullopt, u"en", &kEnglishTable},
+                    // Two code units, not two characters: one character outside the BMP fills both.
+                    LanguageCase{"emoji", Languages{{"\xF0\x9F\x98\x80x"}}, Text(u"\U0001F600"),
+                                 &kEnglishTable}),
+    [](const testing::TestParamInfo<LanguageCase>& param) {
+      std::string name;
+      for (const char c : std::string(param.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST(ChooseLanguage, GivesEnglishWithoutUserDefaults) {
+  FakePlatform fakes;
+  ProgramState state(fakes.Services());
+  EXPECT_EQ(ChooseLanguage(state), u"en");
+}
+
+TEST(LanguageTables, HoldTheSameFourteenIdsInEveryLanguage) {
+  const std::vector<Text> ids = {u"1", u"2",  u"3",  u"4",  u"5",  u"6",  u"7",
+                                 u"8", u"10", u"11", u"12", u"13", u"14", u"15"};
+  for (const LanguageTable* table : {&kEnglishTable, &kGermanTable, &kFrenchTable, &kSpanishTable,
+                                     &kItalianTable, &kPortugueseTable, &kJapaneseTable}) {
+    FakePlatform fakes;
+    ProgramState state(fakes.Services());
+    LoadLanguageTable(state, *table);
+    EXPECT_EQ(state.text_map.size(), ids.size());
+    for (const Text& id : ids) {
+      const Text text = Localized(state, id);
+      ASSERT_FALSE(text.empty());
+      // Only "10" and "14" end in a space; nothing begins with one.
+      EXPECT_EQ(text.back() == u' ', id == u"10" || id == u"14") << ToUtf8(text);
+      EXPECT_NE(text.front(), u' ') << ToUtf8(text);
+    }
+  }
+}
+
+struct LookupCase {
+  const LanguageTable* table;
+  Text id;
+  Text text;
+};
+
+class LocalizedTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LocalizedTest, ReturnsTheTableTextOrNothing) {
+  FakePlatform fakes;
+  ProgramState state(fakes.Services());
+  LoadLanguageTable(state, *GetParam().table);
+  EXPECT_EQ(Localized(state, GetParam().id), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, LocalizedTest,
+    testing::Values(
+        LookupCase{&kEnglishTable, u"9", u""}, LookupCase{&kEnglishTable, u"", u""},
+        LookupCase{&kEnglishTable, u"01", u""}, LookupCase{&kEnglishTable, u"_END_", u""},
+        LookupCase{&kGermanTable, u"10", u"Über "}, LookupCase{&kEnglishTable, u"14", u"Display "},
+        LookupCase{&kFrenchTable, u"4", u"Aucun écran détecté !"},
+        LookupCase{&kSpanishTable, u"1", u"Nativo"}, LookupCase{&kItalianTable, u"3", u"Adattato"},
+        LookupCase{&kPortugueseTable, u"7",
+                   u"Não é possível mudar para a resolução de ecrã selecionada."},
+        // Full-width exclamation mark and ideographic full stop.
+        LookupCase{&kJapaneseTable, u"8", u"利用可能な解像度はありません\uFF01"},
+        LookupCase{&kJapaneseTable, u"7", u"選択した画面解像度に変更できません\u3002"},
+        LookupCase{&kJapaneseTable, u"10", u"情報 "}));
+
+TEST(LoadLanguageTable, StopsAtTheEndMarkAndReplacesWhatWasThere) {
+  FakePlatform fakes;
+  ProgramState state(fakes.Services());
+  state.text_map[u"stale"] = u"x";
+  static constexpr char16_t kTable[] =
+      u"a\0"
+      u"A\0"
+      u"empty\0"
+      u"\0"
+      u"_END_\0"
+      u"b\0"
+      u"B\0";
+  LoadLanguageTable(state, LanguageTable{std::u16string_view(kTable, std::size(kTable) - 1)});
+  const std::unordered_map<Text, Text>& loaded = state.text_map;
+  EXPECT_EQ(loaded, (std::unordered_map<Text, Text>{{u"a", u"A"}, {u"empty", u""}}));
+}
+
+}  // namespace
+}  // namespace qozvar
