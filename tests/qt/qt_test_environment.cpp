@@ -1,0 +1,85 @@
+#include "qt_test_environment.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace qozvar::testing {
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class QtEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char folder_template[] = "/tmp/qozvar-qt-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    folder_ = folder_template;
+    resources_ = folder_ + "/share/qoz-var/";
+    std::filesystem::create_directories(resources_);
+
+    const std::string start =
+        ShellQuoted(QOZVAR_XORG_DUMMY_SCRIPT) + " start " + ShellQuoted(folder_ + "/xorg");
+    ASSERT_EQ(std::system(start.c_str()), 0) << "could not start the private Xorg";
+    std::string display;
+    std::ifstream(folder_ + "/xorg/display") >> display;
+    ASSERT_FALSE(display.empty());
+
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+    // Keep the tests off the session bus of whoever runs them.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("SESSION_MANAGER");
+
+    toolkit_ = std::make_unique<QtToolkit>(argc_, argv_, resources_);
+    toolkit_->Startup();
+  }
+
+  void TearDown() override {
+    if (toolkit_) toolkit_->Cleanup();
+    toolkit_.reset();
+    const std::string stop =
+        ShellQuoted(QOZVAR_XORG_DUMMY_SCRIPT) + " stop " + ShellQuoted(folder_ + "/xorg");
+    EXPECT_EQ(std::system(stop.c_str()), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  QtToolkit& Toolkit() { return *toolkit_; }
+  const std::string& Resources() const { return resources_; }
+
+ private:
+  int argc_ = 1;
+  char program_name_[16] = "qozvar-qt-test";
+  char* argv_[2] = {program_name_, nullptr};
+  std::string folder_;
+  std::string resources_;
+  std::unique_ptr<QtToolkit> toolkit_;
+};
+
+// Owned by GoogleTest once registered.
+QtEnvironment* const environment =
+    static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+
+}  // namespace
+
+QtToolkit& Toolkit() { return environment->Toolkit(); }
+const std::string& ResourceFolder() { return environment->Resources(); }
+
+void ProcessQtEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace qozvar::testing

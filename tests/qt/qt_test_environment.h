@@ -1,0 +1,19 @@
+// One private Xorg (dummy driver) and one QtToolkit for a whole test program: a process can
+// only hold one QApplication.
+#pragma once
+
+#include <string>
+
+#include "platform/qt/qt_toolkit.h"
+
+namespace qozvar::testing {
+
+// The toolkit, started on the private X server; its resource folder is ResourceFolder().
+QtToolkit& Toolkit();
+// A fresh folder of the test program's own, ending with "/".
+const std::string& ResourceFolder();
+
+// Dispatches Qt's pending events, deferred deletions included, without waiting.
+void ProcessQtEvents();
+
+}  // namespace qozvar::testing
