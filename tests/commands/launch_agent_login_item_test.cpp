@@ -49,6 +49,12 @@ class LaunchAgentTest : public ::testing::Test {
     mkdir(LibraryFolder().c_str(), 0700);
   }
 
+  // An agent that was written has had a load started, which may end before its
+  // stand-in goes away.
+  void TearDown() override {
+    if (Exists(AgentFile())) launchctl_.ArgumentsOf("load");
+  }
+
   std::string LibraryFolder() const { return home_.Path() + "Library/"; }
   std::string AgentsFolder() const { return LibraryFolder() + "LaunchAgents/"; }
   std::string AgentFile() const { return AgentsFolder() + "com.tamo.Qoz-Var.plist"; }
