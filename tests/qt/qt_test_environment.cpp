@@ -41,6 +41,9 @@ class QtEnvironment final : public ::testing::Environment {
     // Keep the tests off the session bus of whoever runs them.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("SESSION_MANAGER");
+    // The language the user-defaults test expects to read back.
+    unsetenv("LANGUAGE");
+    setenv("LC_ALL", kTestLocale, 1);
 
     toolkit_ = std::make_unique<QtToolkit>(argc_, argv_, resources_);
     toolkit_->Startup();

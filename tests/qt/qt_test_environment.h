@@ -8,6 +8,9 @@
 
 namespace qozvar::testing {
 
+// The locale the test program runs in.
+inline constexpr const char* kTestLocale = "de_DE.UTF-8";
+
 // The toolkit, started on the private X server; its resource folder is ResourceFolder().
 QtToolkit& Toolkit();
 // A fresh folder of the test program's own, ending with "/".
