@@ -1,0 +1,44 @@
+// Where the CRTCs of a screen go when one of them changes size, and how large the screen must
+// then be. Pure arithmetic on rectangles, in screen pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qozvar {
+
+struct ScreenRect {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+struct ScreenSizeRange {
+  std::int64_t min_width = 0;
+  std::int64_t min_height = 0;
+  std::int64_t max_width = 0;
+  std::int64_t max_height = 0;
+};
+
+struct ModeSwitchLayout {
+  std::vector<ScreenRect> crtcs;  // in the order given
+  bool resize_screen = false;     // the union of the CRTCs changed
+  std::int64_t screen_width = 0;  // meaningful when resize_screen
+  std::int64_t screen_height = 0;
+};
+
+// `crtcs` are the rectangles of every CRTC that shows something; crtcs[switched] takes the size
+// new_width x new_height. CRTCs that stood right of its old right edge, or below its old bottom
+// edge, move with that edge, so that the arrangement keeps no gap and no overlap it did not
+// have. nullopt when `switched` is out of range or the result does not fit `range`.
+std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> crtcs,
+                                               std::size_t switched, std::int64_t new_width,
+                                               std::int64_t new_height,
+                                               const ScreenSizeRange& range);
+
+}  // namespace qozvar

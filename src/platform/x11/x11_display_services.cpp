@@ -1,0 +1,146 @@
+#include "platform/x11/x11_display_services.h"
+
+#include <utility>
+
+#include "platform/x11/x11_configuration.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_display_mode.h"
+#include "platform/x11/x11_mode_switch.h"
+
+namespace qozvar {
+
+struct X11DisplayServices::State {
+  std::unique_ptr<X11Connection> connection;
+  ReconfigurationCallback callback;
+  // The configuration of the last display list; every menu build starts with a new list, and
+  // any display event or switch makes it out of date.
+  std::optional<X11Configuration> configuration;
+
+  bool Usable() const { return connection != nullptr && !connection->broken(); }
+
+  const X11Configuration* Configuration() {
+    if (!Usable()) return nullptr;
+    if (!configuration) {
+      const X11RequestScope scope(*connection);
+      const ScreenResources resources = ReadScreenResources(*connection);
+      if (resources == nullptr || connection->broken()) return nullptr;
+      configuration = ReadConfiguration(*connection, *resources);
+      if (connection->broken()) configuration.reset();
+    }
+    return configuration ? &*configuration : nullptr;
+  }
+
+  const X11Output* Output(DisplayId display) {
+    const X11Configuration* current = Configuration();
+    return current != nullptr ? current->FindOutput(display) : nullptr;
+  }
+
+  bool IsDisplayChange(const XEvent& event) const {
+    const int base = connection->randr_event_base();
+    if (event.type == base + RRScreenChangeNotify) return true;
+    if (event.type != base + RRNotify) return false;
+    const int subtype = reinterpret_cast<const XRRNotifyEvent&>(event).subtype;
+    return subtype == RRNotify_CrtcChange || subtype == RRNotify_OutputChange;
+  }
+
+  void Notify() {
+    if (callback) callback(0, 0);
+  }
+};
+
+X11DisplayServices::X11DisplayServices(const char* display_name)
+    : state_(std::make_unique<State>()) {
+  state_->connection = X11Connection::Open(display_name);
+}
+
+X11DisplayServices::~X11DisplayServices() = default;
+
+int X11DisplayServices::ConnectionFd() const {
+  return state_->Usable() ? ConnectionNumber(state_->connection->display()) : -1;
+}
+
+bool X11DisplayServices::IsBroken() const {
+  return state_->connection != nullptr && state_->connection->broken();
+}
+
+void X11DisplayServices::ProcessPendingEvents() {
+  if (!state_->Usable()) return;
+  Display* display = state_->connection->display();
+  {
+    const X11RequestScope scope(*state_->connection);
+    while (!state_->connection->broken() && XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      // Keeps Xlib's idea of the screen size current.
+      XRRUpdateConfiguration(&event);
+      if (!state_->IsDisplayChange(event)) continue;
+      state_->configuration.reset();
+      state_->Notify();
+    }
+  }
+  if (state_->connection->broken()) {
+    state_->configuration.reset();
+    state_->Notify();
+  }
+}
+
+int X11DisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
+                                             std::vector<DisplayId>& ids) {
+  ids.clear();
+  state_->configuration.reset();
+  const X11Configuration* configuration = state_->Configuration();
+  if (configuration == nullptr) return 1;
+  for (const X11Output& output : configuration->outputs) {
+    if (ids.size() >= max_displays) break;
+    ids.push_back(output.id);
+  }
+  return 0;
+}
+
+ModeHandle X11DisplayServices::CopyDisplayMode(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  if (output == nullptr) return nullptr;
+  const X11ModeInfo* info = state_->configuration->FindMode(output->current_mode);
+  if (info == nullptr) return nullptr;
+  return std::make_shared<X11DisplayMode>(output->output, *info);
+}
+
+std::optional<ModeArray> X11DisplayServices::CopyAllDisplayModes(DisplayId display,
+                                                                 const ModeListOptions*) {
+  const X11Output* output = state_->Output(display);
+  if (output == nullptr) return std::nullopt;
+  ModeArray modes;
+  modes.reserve(output->modes.size());
+  for (const RRMode id : output->modes) {
+    const X11ModeInfo* info = state_->configuration->FindMode(id);
+    if (info != nullptr) modes.push_back(std::make_shared<X11DisplayMode>(output->output, *info));
+  }
+  return modes;
+}
+
+bool X11DisplayServices::IsBuiltin(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr && output->builtin;
+}
+
+int X11DisplayServices::SetDisplayMode(DisplayId display, const DisplayMode& mode) {
+  const auto* x11_mode = dynamic_cast<const X11DisplayMode*>(&mode);
+  if (x11_mode == nullptr || !state_->Usable()) return -1;
+  state_->configuration.reset();
+  return static_cast<int>(SwitchDisplayMode(*state_->connection, display, *x11_mode));
+}
+
+int X11DisplayServices::RegisterReconfigurationCallback(ReconfigurationCallback callback) {
+  if (!callback) return 1;
+  state_->callback = std::move(callback);
+  return 0;
+}
+
+void X11DisplayServices::RemoveReconfigurationCallback() { state_->callback = nullptr; }
+
+std::string X11DisplayServices::ScreenName(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr ? output->screen_name : std::string();
+}
+
+}  // namespace qozvar

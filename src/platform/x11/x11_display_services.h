@@ -1,0 +1,45 @@
+// The display services on X11, through the Resize and Rotate extension (RandR 1.3 or later).
+// Main thread only. The displays are the outputs that a CRTC drives with a mode.
+#pragma once
+
+#include <memory>
+
+#include "platform/display_services.h"
+
+namespace qozvar {
+
+class X11DisplayServices final : public DisplayServices {
+ public:
+  // Opens a connection of its own to `display_name` (null: $DISPLAY). When that fails,
+  // ConnectionFd() is -1 and every call reports failure.
+  explicit X11DisplayServices(const char* display_name = nullptr);
+  ~X11DisplayServices() override;
+  X11DisplayServices(const X11DisplayServices&) = delete;
+  X11DisplayServices& operator=(const X11DisplayServices&) = delete;
+
+  // The socket to watch for display events; -1 when not connected or the connection broke.
+  int ConnectionFd() const;
+  // True once the connection to the server broke: the display list is then empty for good.
+  bool IsBroken() const;
+  // Reads every event that has arrived, without blocking, and calls the reconfiguration
+  // callback once per screen, CRTC or output change (display 0, flags 0: X11 has no begin
+  // notice). When the connection breaks here, the callback is called once more, as all
+  // displays are then gone.
+  void ProcessPendingEvents();
+
+  int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
+  ModeHandle CopyDisplayMode(DisplayId display) override;
+  std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
+                                               const ModeListOptions* options) override;
+  bool IsBuiltin(DisplayId display) override;
+  int SetDisplayMode(DisplayId display, const DisplayMode& mode) override;
+  int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
+  void RemoveReconfigurationCallback() override;
+  std::string ScreenName(DisplayId display) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace qozvar
