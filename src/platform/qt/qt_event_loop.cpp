@@ -79,6 +79,16 @@ void QtEventServices::WatchFileDescriptor(int fd, std::function<void()> on_reada
   }
 }
 
+void QtEventServices::StopWatching(int fd) {
+  std::erase_if(pending_watches_, [fd](const Watch& watch) { return watch.fd == fd; });
+  std::erase_if(notifiers_, [fd](std::unique_ptr<QSocketNotifier>& notifier) {
+    if (notifier->socket() != fd) return false;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+    return true;
+  });
+}
+
 void QtEventServices::StartWatch(const Watch& watch) {
   auto notifier = std::make_unique<QSocketNotifier>(watch.fd, QSocketNotifier::Read);
   QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),

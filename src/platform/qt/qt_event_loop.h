@@ -30,6 +30,9 @@ class QtEventServices : public EventServices {
   // Calls `on_readable` from the loop whenever `fd` has data. Works before and after the
   // QApplication exists.
   void WatchFileDescriptor(int fd, std::function<void()> on_readable);
+  // Ends the watches of `fd`; safe from inside their own callback. A descriptor whose peer
+  // is gone stays readable for ever, so a watch must end when its connection breaks.
+  void StopWatching(int fd);
   // Calls `callback` each time the loop is about to sleep.
   void OnAboutToBlock(std::function<void()> callback);
 
