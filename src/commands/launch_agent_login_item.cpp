@@ -8,7 +8,10 @@
 
 namespace qozvar {
 
-const std::u16string_view LaunchAgentTemplate =
+namespace {
+
+// The agent's property list; "{appid}" and "{apppath}" are filled in by LaunchAgentText.
+constexpr std::u16string_view LaunchAgentTemplate =
     u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     u"<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
     u"\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -29,8 +32,6 @@ const std::u16string_view LaunchAgentTemplate =
     u"\t<string>Aqua</string></dict>\n"
     u"</plist>";
 
-namespace {
-
 // "&" first, so the entities written for "<" and ">" are not escaped again.
 Text XmlEscaped(std::string_view value) {
   Text text = FromUtf8(value);
@@ -39,13 +40,14 @@ Text XmlEscaped(std::string_view value) {
   return TextReplace(text, u">", u"&gt;");
 }
 
-}  // namespace
-
+// The template with both placeholders replaced, each value XML-escaped.
 Text LaunchAgentText(std::string_view app_id, std::string_view app_path) {
   // The id goes in first: a path that happens to hold "{appid}" is then left as it is.
   const Text with_id = TextReplace(LaunchAgentTemplate, u"{appid}", XmlEscaped(app_id));
   return TextReplace(with_id, u"{apppath}", XmlEscaped(app_path));
 }
+
+}  // namespace
 
 LaunchAgentLoginItem::LaunchAgentLoginItem(std::string agents_folder)
     : agents_folder_(std::move(agents_folder)),

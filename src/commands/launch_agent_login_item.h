@@ -3,18 +3,10 @@
 
 #include <chrono>
 #include <string>
-#include <string_view>
 
 #include "commands/login_item.h"
-#include "services/text.h"
 
 namespace qozvar {
-
-// The agent's property list; "{appid}" and "{apppath}" are filled in by LaunchAgentText.
-extern const std::u16string_view LaunchAgentTemplate;
-
-// The template with both placeholders replaced, each value XML-escaped.
-Text LaunchAgentText(std::string_view app_id, std::string_view app_path);
 
 class LaunchAgentLoginItem final : public LoginItem {
  public:

@@ -20,15 +20,7 @@ bool EnsureFolder(const std::string& folder) {
   return FileSizeOf(folder) == -2 || MakeDirectory(folder);
 }
 
-}  // namespace
-
-std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_view home_folder) {
-  // A relative value is to be ignored, as if the variable were unset.
-  if (IsAbsolute(xdg_config_home)) return WithFinalSlash(xdg_config_home);
-  if (IsAbsolute(home_folder)) return WithFinalSlash(home_folder) + ".config/";
-  return "";
-}
-
+// One argument of an Exec line, quoted and escaped so that it reads back as path exactly.
 std::string DesktopExecArgument(std::string_view path) {
   // Two layers, undone in reverse by the reader: the argument's quoting, in which a backslash
   // escapes " ` $ and itself and "%%" is a literal "%"; then the escaping of a string value,
@@ -48,6 +40,7 @@ std::string DesktopExecArgument(std::string_view path) {
   return escaped;
 }
 
+// The autostart entry that starts app_path.
 std::string AutostartEntryText(std::string_view app_path) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -59,6 +52,15 @@ std::string AutostartEntryText(std::string_view app_path) {
          "Icon=qoz-var\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
+}
+
+}  // namespace
+
+std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_view home_folder) {
+  // A relative value is to be ignored, as if the variable were unset.
+  if (IsAbsolute(xdg_config_home)) return WithFinalSlash(xdg_config_home);
+  if (IsAbsolute(home_folder)) return WithFinalSlash(home_folder) + ".config/";
+  return "";
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string config_home)

@@ -12,12 +12,6 @@ namespace qozvar {
 // path, else home_folder followed by ".config/". Empty when neither gives an absolute path.
 std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_view home_folder);
 
-// One argument of an Exec line, quoted and escaped so that it reads back as path exactly.
-std::string DesktopExecArgument(std::string_view path);
-
-// The autostart entry that starts app_path.
-std::string AutostartEntryText(std::string_view app_path);
-
 class XdgAutostartLoginItem final : public LoginItem {
  public:
   // config_home: the folder XdgConfigHomeFolder gives; the entry goes into its autostart/.
