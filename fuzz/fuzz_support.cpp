@@ -10,10 +10,18 @@
 namespace qozvar::fuzz {
 namespace {
 
+// Memory-backed where there is such a folder: each save flushes its file to disk, which would
+// otherwise take most of a run's time.
+std::filesystem::path ScratchParent() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qozvar-fuzz-XXXXXX").string();
+    std::string pattern = (ScratchParent() / "qozvar-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch folder");
     path_ = pattern;
   }

@@ -18,8 +18,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::u16string_view kMarkKey = u"qozvar-fuzz-mark";
 constexpr std::u16string_view kMissing = u"\x01missing";
 
+// Keys stay bytes: names are compared byte for byte, apart from ASCII letter case.
 struct Pair {
-  Text key;
+  std::string key;
   Text value;
 };
 
@@ -30,14 +31,18 @@ struct Section {
   std::vector<Pair> pairs;
 };
 
-bool SameNameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
+
+// Only a key in well-formed UTF-8 can be asked for with a text; malformed bytes are kept as
+// loaded and saved unchanged, which the byte comparison of the two saves covers.
+bool CanBeAskedFor(std::string_view key) { return ToUtf8(FromUtf8(key)) == key; }
 
 Text TrimBlanks(std::u16string_view text) {
   const auto first = text.find_first_not_of(u" \t");
@@ -74,13 +79,13 @@ std::vector<Section> ParseSavedFile(std::string_view saved) {
     }
     const std::string_view key = line.substr(0, equals - 1);
     const std::string_view value = line.substr(equals + 2);
-    sections.back().pairs.push_back({FromUtf8(key), FromUtf8(value)});
+    sections.back().pairs.push_back({std::string(key), FromUtf8(value)});
   }
   return sections;
 }
 
 // Reads go to the first pair of a section whose key matches, trimmed of blanks.
-Text ExpectedRead(const Section& section, std::u16string_view key) {
+Text ExpectedRead(const Section& section, std::string_view key) {
   for (const Pair& pair : section.pairs) {
     if (SameNameIgnoringAsciiCase(pair.key, key)) return TrimBlanks(pair.value);
   }
@@ -99,11 +104,13 @@ void ExpectSameContent(PrefsFile& original, PrefsFile& reloaded,
       if (reloaded.PrefsGroupName() != section.name) Fail("group name not read back");
     }
     for (const Pair& pair : section.pairs) {
-      if (!section.is_group && SameNameIgnoringAsciiCase(pair.key, kMarkKey)) continue;
+      if (!section.is_group && SameNameIgnoringAsciiCase(pair.key, ToUtf8(kMarkKey))) continue;
+      if (!CanBeAskedFor(pair.key)) continue;
+      const Text key = FromUtf8(pair.key);
       const Text expected = ExpectedRead(section, pair.key);
-      if (original.PrefsReadText(pair.key, kMissing) != expected) Fail("value changed by saving");
-      if (reloaded.PrefsReadText(pair.key, kMissing) != expected) Fail("value not read back");
-      if (original.PrefsReadInteger(pair.key, -7) != reloaded.PrefsReadInteger(pair.key, -7)) {
+      if (original.PrefsReadText(key, kMissing) != expected) Fail("value changed by saving");
+      if (reloaded.PrefsReadText(key, kMissing) != expected) Fail("value not read back");
+      if (original.PrefsReadInteger(key, -7) != reloaded.PrefsReadInteger(key, -7)) {
         Fail("integer read differs after saving");
       }
     }
