@@ -1,0 +1,20 @@
+// EDID base blocks built for tests, with a correct header and checksum.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qozvar {
+
+struct EdidContent {
+  std::uint16_t manufacturer_id = 0x1E6D;
+  std::uint16_t product_code = 0x5B7F;
+  std::uint32_t serial_number = 0x01010101;
+  std::string name;   // the monitor name descriptor's text, up to 13 bytes as stored
+  int name_slot = 1;  // which of the four descriptors holds it; -1 for none
+};
+
+std::vector<std::uint8_t> MakeEdid(const EdidContent& content);
+
+}  // namespace qozvar
