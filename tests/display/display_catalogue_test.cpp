@@ -1,0 +1,162 @@
+// BuildDisplayList against the display fixtures: names, images, order, ids, current flags,
+// seeding, limits and the release of every mode handle.
+#include "display/display_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "display/status_menu.h"
+#include "display_fixture.h"
+#include "display_rig.h"
+#include "services/files.h"
+
+namespace qozvar::testing {
+namespace {
+
+// "2003 1512x982 - HiDPI @ 60 Hz [x]" per entry, in catalogue order.
+std::vector<std::string> Describe(const DisplayEntry& display) {
+  std::vector<std::string> lines;
+  for (const DisplayModeEntry& mode : display.modes) {
+    lines.push_back(std::to_string(mode.item_id) + " " +
+                    ToUtf8(FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz)) +
+                    (mode.current ? " [x]" : ""));
+  }
+  return lines;
+}
+
+struct CatalogueCase {
+  const char* scenario;
+  const char* name;
+  bool builtin;
+  std::vector<std::string> modes;
+};
+
+class DisplayListFixtureTest : public ::testing::TestWithParam<CatalogueCase> {};
+
+TEST_P(DisplayListFixtureTest, CataloguesTheFixtureEntryByEntry) {
+  const CatalogueCase& c = GetParam();
+  DisplayRig rig({LoadSingleDisplay(c.scenario)});
+  BuildDisplayList(rig.state);
+
+  ASSERT_EQ(rig.state.display_list.size(), 1u);
+  const DisplayEntry& display = rig.state.display_list.front();
+  EXPECT_EQ(ToUtf8(display.name), c.name);
+  EXPECT_EQ(display.image, c.builtin ? rig.state.display_symbol_image.get()
+                                     : rig.state.display2_symbol_image.get());
+  EXPECT_EQ(Describe(display), c.modes);
+  EXPECT_EQ(rig.state.next_menu_item_id, kFirstModeItemId + std::ssize(c.modes));
+  for (const DisplayModeEntry& mode : display.modes) {
+    EXPECT_NE(mode.mode, nullptr);
+    EXPECT_EQ(mode.display_id, display.display_id);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DisplayListFixtureTest,
+    ::testing::Values(
+        // HiDPI first, then by rate and height; the ids follow the service's order.
+        CatalogueCase{"builtin_retina_panel",
+                      "Built-in Retina Display",
+                      true,
+                      {"2001 1800x1169 - HiDPI @ 60 Hz", "2003 1512x982 - HiDPI @ 60 Hz [x]",
+                       "2005 1352x878 - HiDPI @ 60 Hz", "2007 1147x745 - HiDPI @ 60 Hz",
+                       "2000 3024x1964 - Native @ 60 Hz", "2002 1800x1169 - Native @ 60 Hz",
+                       "2004 1512x982 - Native @ 60 Hz", "2006 1352x878 - Native @ 60 Hz",
+                       "2009 1280x832 - Scaled @ 60 Hz", "2008 1147x745 - Native @ 60 Hz"}},
+        // Width is no sort key: 1680x1080 stays before 1920x1080.
+        CatalogueCase{"external_144hz",
+                      "LG UltraGear",
+                      false,
+                      {"2004 1280x720 - HiDPI @ 144 Hz", "2003 2560x1440 - Native @ 144 Hz [x]",
+                       "2001 2560x1440 - Native @ 60 Hz", "2000 1680x1080 - Native @ 60 Hz",
+                       "2002 1920x1080 - Native @ 60 Hz"}},
+        CatalogueCase{"display_without_modes", "Display 3", false, {}},
+        CatalogueCase{"display_without_current_mode",
+                      "Projector",
+                      false,
+                      {"2000 1920x1080 - Native @ 60 Hz", "2001 1280x720 - Native @ 60 Hz"}},
+        // Missing elements and modes without a width or height take no id.
+        CatalogueCase{"mode_list_with_gaps",
+                      "Capture Card",
+                      false,
+                      {"2000 1280x720 - Native @ 60 Hz [x]", "2001 720x480 - Native @ 60 Hz"}},
+        // Both rates lie within 0.1 Hz of the current mode's.
+        CatalogueCase{"external_60hz_twins",
+                      "Office Monitor",
+                      false,
+                      {"2000 1920x1080 - Native @ 60 Hz [x]", "2002 1280x720 - Native @ 60 Hz",
+                       "2001 1920x1080 - Native @ 60 Hz [x]"}}),
+    [](const auto& param_info) { return std::string(param_info.param.scenario); });
+
+TEST(DisplayList, NumbersDisplaysOneAfterAnotherAndAsksWithTheModeListOptions) {
+  DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
+  BuildDisplayList(rig.state);
+  ASSERT_EQ(rig.state.display_list.size(), 2u);
+  EXPECT_EQ(Describe(rig.state.display_list[1]).front(), "2014 1280x720 - HiDPI @ 144 Hz");
+  EXPECT_EQ(rig.state.next_menu_item_id, 2015);
+  ASSERT_TRUE(rig.displays().LastModeListOptions().has_value());
+  EXPECT_TRUE(rig.displays().LastModeListOptions()->show_duplicate_low_resolution_modes);
+
+  rig.state.mode_list_options.reset();
+  BuildDisplayList(rig.state);
+  EXPECT_FALSE(rig.displays().LastModeListOptions().has_value());
+}
+
+TEST(DisplayList, SeedsAnEmptyRecentListFromTheCurrentModeWithPixelHeightZero) {
+  DisplayRig rig(
+      Fixtures({"builtin_retina_panel", "external_144hz", "display_without_current_mode"}));
+  rig.state.recent_mode_lists[u"2"];  // present but empty: seeded too
+  BuildDisplayList(rig.state);
+
+  EXPECT_EQ(rig.RecentKeys(u"1"), std::vector<std::string>{"1512x982@3024x0:HiDPI:60"});
+  EXPECT_EQ(rig.RecentKeys(u"2"), std::vector<std::string>{"2560x1440@2560x0:Native:144"});
+  EXPECT_EQ(rig.state.recent_mode_lists.count(u"4"), 0u);        // no current mode, no seed
+  EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);  // seeding does not save
+}
+
+TEST(DisplayList, LeavesAListWithEntriesAsItIs) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  rig.AddRecentMode(u"2", 1920, 1080, 1920, 1080, u"Native", 60.0);
+  BuildDisplayList(rig.state);
+  EXPECT_EQ(rig.RecentKeys(u"2"), std::vector<std::string>{"1920x1080@1920x1080:Native:60"});
+}
+
+TEST(DisplayList, StaysEmptyWhenTheActiveDisplayListFails) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  BuildDisplayList(rig.state);
+  rig.displays().failures.active_display_list = 1001;
+  BuildDisplayList(rig.state);
+  EXPECT_TRUE(rig.state.display_list.empty());
+  EXPECT_EQ(rig.state.next_menu_item_id, kFirstModeItemId);
+  EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
+}
+
+TEST(DisplayList, SkipsDisplayIdZeroAndTakesAtMostEightDisplays) {
+  std::vector<FakeDisplay> displays;
+  for (DisplayId id = 0; id < 10; ++id) displays.push_back(MakeDisplay(id));
+  DisplayRig rig(std::move(displays));
+  BuildDisplayList(rig.state);
+  std::vector<DisplayId> ids;
+  for (const DisplayEntry& display : rig.state.display_list) ids.push_back(display.display_id);
+  EXPECT_EQ(ids, (std::vector<DisplayId>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(DisplayList, NamesAnUnnamedDisplayByItsIdReadAsSigned32Bit) {
+  DisplayRig rig({MakeDisplay(2147483648u)});
+  BuildDisplayList(rig.state);
+  ASSERT_EQ(rig.state.display_list.size(), 1u);
+  EXPECT_EQ(ToUtf8(rig.state.display_list.front().name), "Display -2147483648");
+}
+
+TEST(DisplayList, ReleasesEveryModeHandle) {
+  DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz", "mode_list_with_gaps"}));
+  BuildStatusMenu(rig.state);  // the recent-item tables borrow handles too
+  EXPECT_EQ(rig.displays().LiveModeHandles(), 10 + 5 + 2);
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.displays().LiveModeHandles(), 10 + 5 + 2);
+  ReleaseDisplayList(rig.state);
+  EXPECT_TRUE(rig.state.display_list.empty());
+  EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
+}
+
+}  // namespace
+}  // namespace qozvar::testing

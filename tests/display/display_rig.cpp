@@ -1,0 +1,71 @@
+#include "display_rig.h"
+
+#include "app/texts.h"
+#include "display/display_catalogue.h"
+#include "display_fixture.h"
+
+namespace qozvar::testing {
+
+DisplayRig::DisplayRig(std::vector<FakeDisplay> displays)
+    : fake(std::move(displays)), state(fake.Services()) {
+  LoadLanguageTable(state, LanguageTableFor(u"en"));
+  state.paths.recent_modes_file = folder.Path() + "Preferences/com.tamo.QozVar.prefs";
+  state.mode_list_options = std::make_unique<ModeListOptions>();
+  state.display_symbol_image = app().SymbolImage("display");
+  state.display2_symbol_image = app().SymbolImage("display.2");
+  state.system_status_bar = app().SystemStatusBar();
+  state.status_item = state.system_status_bar->NewStatusItem(kVariableStatusItemLength);
+}
+
+std::vector<std::string> DisplayRig::Outline() const {
+  const FakeMenu* menu = StatusMenu();
+  return menu ? menu->Outline() : std::vector<std::string>{};
+}
+
+std::vector<std::string> DisplayRig::SubmenuOutline(std::size_t index) const {
+  const FakeMenu* menu = StatusMenu();
+  const FakeMenuItem* item = menu ? menu->Item(index) : nullptr;
+  if (!item || !item->SubmenuData()) return {};
+  return item->SubmenuData()->Outline();
+}
+
+std::vector<std::string> DisplayRig::RecentKeys(const std::u16string& display_key) const {
+  std::vector<std::string> keys;
+  const auto list = state.recent_mode_lists.find(display_key);
+  if (list == state.recent_mode_lists.end()) return keys;
+  for (const RecentMode& mode : list->second) keys.push_back(ToUtf8(mode.key));
+  return keys;
+}
+
+void DisplayRig::AddRecentMode(const std::u16string& display_key, std::int64_t width,
+                               std::int64_t height, std::int64_t pixel_width,
+                               std::int64_t pixel_height, std::u16string label, double refresh_hz) {
+  RecentMode mode{MakeModeKey(width, height, pixel_width, pixel_height, label, refresh_hz),
+                  width,
+                  height,
+                  pixel_width,
+                  pixel_height,
+                  refresh_hz,
+                  std::move(label)};
+  state.recent_mode_lists[display_key].push_back(std::move(mode));
+}
+
+FakeDisplay MakeDisplay(DisplayId id, std::optional<FakeMode> current,
+                        std::vector<std::optional<FakeMode>> modes) {
+  FakeDisplay display;
+  display.id = id;
+  display.current = current;
+  display.modes = std::move(modes);
+  return display;
+}
+
+std::vector<FakeDisplay> Fixtures(const std::vector<std::string>& scenarios) {
+  std::vector<FakeDisplay> displays;
+  for (const std::string& scenario : scenarios) {
+    for (FakeDisplay& display : LoadDisplayFixture(scenario))
+      displays.push_back(std::move(display));
+  }
+  return displays;
+}
+
+}  // namespace qozvar::testing

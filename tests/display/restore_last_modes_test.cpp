@@ -1,0 +1,115 @@
+// RestoreLastModes: which display is switched to which mode at launch, and which is left alone.
+#include "display/restore_last_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "display/display_catalogue.h"
+#include "display_fixture.h"
+#include "display_rig.h"
+#include "services/files.h"
+
+namespace qozvar::testing {
+namespace {
+
+struct Target {
+  std::int64_t width, height, pixel_width, pixel_height;
+  const char16_t* label;
+  double refresh_hz;
+};
+
+struct RestoreCase {
+  const char* what;
+  bool has_list;
+  std::vector<Target> recent;  // display 2's list, most recent first
+  std::vector<FakeSwitch> expected;
+};
+
+class RestoreLastModesTest : public ::testing::TestWithParam<RestoreCase> {};
+
+// external_144hz: current 2560x1440 at 144 Hz.
+TEST_P(RestoreLastModesTest, SwitchesToTheFirstListedMatchOfTheLastMode) {
+  const RestoreCase& c = GetParam();
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  if (c.has_list) rig.state.recent_mode_lists[u"2"];
+  for (const Target& t : c.recent) {
+    rig.AddRecentMode(u"2", t.width, t.height, t.pixel_width, t.pixel_height, t.label,
+                      t.refresh_hz);
+  }
+  const RecentModeLists before = rig.state.recent_mode_lists;
+  RestoreLastModes(rig.state);
+
+  EXPECT_EQ(rig.displays().Switches(), c.expected);
+  EXPECT_EQ(rig.state.recent_mode_lists.size(), before.size());
+  EXPECT_EQ(rig.RecentKeys(u"2").size(), c.recent.size());
+  EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreLastModesTest,
+    ::testing::Values(
+        RestoreCase{"no list", false, {}, {}}, RestoreCase{"an empty list", true, {}, {}},
+        RestoreCase{"already in the mode, whatever the label",
+                    true,
+                    {{2560, 1440, 2560, 1440, u"Scaled", 144.05}},
+                    {}},
+        RestoreCase{"another rate of the current size",
+                    true,
+                    {{2560, 1440, 2560, 1440, u"Native", 60}},
+                    {{2, {2560, 1440, 2560, 1440, 60}, 0}}},
+        RestoreCase{
+            "a label of another language", true, {{1680, 1080, 1680, 1080, u"Nativ", 60}}, {}},
+        RestoreCase{"HiDPI, seeded with pixel height 0",
+                    true,
+                    {{1280, 720, 2560, 0, u"HiDPI", 144}},
+                    {{2, {1280, 720, 2560, 1440, 144}, 0}}},
+        RestoreCase{
+            "a mode the display no longer offers", true, {{800, 600, 800, 600, u"Native", 60}}, {}},
+        RestoreCase{"only the most recent entry is tried",
+                    true,
+                    {{800, 600, 800, 600, u"Native", 60}, {1920, 1080, 1920, 1080, u"Native", 60}},
+                    {}}),
+    [](const auto& param_info) {
+      std::string name = param_info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST(RestoreLastModes, AppliesTheEarlierOfTwoMatchingModes) {
+  DisplayRig rig(
+      {MakeDisplay(3, FakeMode{1280, 720, 1280, 720, 60},
+                   {FakeMode{1280, 720, 1280, 720, 60}, FakeMode{1920, 1080, 1920, 1080, 60.0},
+                    FakeMode{1920, 1080, 1920, 1080, 59.95}})});
+  rig.AddRecentMode(u"3", 1920, 1080, 1920, 1080, u"Native", 59.97);
+  RestoreLastModes(rig.state);
+  EXPECT_EQ(rig.displays().Switches(),
+            (std::vector<FakeSwitch>{{3, {1920, 1080, 1920, 1080, 60.0}, 0}}));
+}
+
+TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFails) {
+  std::vector<FakeDisplay> displays;
+  for (DisplayId id = 1; id <= 9; ++id) {
+    displays.push_back(
+        MakeDisplay(id, FakeMode{1280, 720, 1280, 720, 60},
+                    {FakeMode{1280, 720, 1280, 720, 60}, FakeMode{1920, 1080, 1920, 1080, 60}}));
+  }
+  DisplayRig rig(displays);
+  for (DisplayId id = 1; id <= 9; ++id) {
+    rig.AddRecentMode(DisplayKey(id), 1920, 1080, 1920, 1080, u"Native", 60);
+  }
+  rig.displays().failures.active_display_list = 1;
+  RestoreLastModes(rig.state);
+  EXPECT_TRUE(rig.displays().Switches().empty());
+
+  rig.displays().failures.active_display_list = 0;
+  RestoreLastModes(rig.state);
+  ASSERT_EQ(rig.displays().Switches().size(), 8u);
+  EXPECT_EQ(rig.displays().Switches().back().display, 8u);
+  EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
+}
+
+}  // namespace
+}  // namespace qozvar::testing

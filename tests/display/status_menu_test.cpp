@@ -1,0 +1,192 @@
+// BuildStatusMenu item by item: titles, ids, checkmarks, enabled state, separators, images,
+// the recent section and its tables; FindMenuItemByTag's search order.
+#include "display/status_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "display/display_catalogue.h"
+#include "display_fixture.h"
+#include "display_rig.h"
+#include "services/text_conversions.h"
+
+namespace qozvar::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kFixedItems = {"-", "1 About Qoz-Var...", "-", "3 Buy me a Coffee",
+                           "-", "2 Start at Login",   "-", "4 Quit"};
+
+Lines Concat(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(StatusMenu, ShowsTheDisabledPlaceholderWhenNoDisplayIsActive) {
+  DisplayRig rig;
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.Outline(), Concat({"-1 No displays detected! [disabled]"}, kFixedItems));
+  const FakeMenuItem* quit = rig.StatusMenu()->FindItem(kQuitItemId);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->Title(), "Quit");
+  EXPECT_EQ(quit->Shortcut(), (MenuShortcut{.command = true, .key = "q"}));
+}
+
+TEST(StatusMenu, LaysOutTwoDisplaysWithRecentSectionsAfterTheCatalogueIds) {
+  DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
+  BuildStatusMenu(rig.state);
+  const Lines expected = Concat({"> Built-in Retina Display {image}",
+                                 "  -1 Most recent display modes [disabled]",
+                                 "  2015 1512x982 - HiDPI @ 60 Hz [x]",
+                                 "  -",
+                                 "  2001 1800x1169 - HiDPI @ 60 Hz",
+                                 "  2003 1512x982 - HiDPI @ 60 Hz [x]",
+                                 "  2005 1352x878 - HiDPI @ 60 Hz",
+                                 "  2007 1147x745 - HiDPI @ 60 Hz",
+                                 "  -",
+                                 "  2000 3024x1964 - Native @ 60 Hz",
+                                 "  2002 1800x1169 - Native @ 60 Hz",
+                                 "  2004 1512x982 - Native @ 60 Hz",
+                                 "  2006 1352x878 - Native @ 60 Hz",
+                                 "  2009 1280x832 - Scaled @ 60 Hz",
+                                 "  2008 1147x745 - Native @ 60 Hz",
+                                 "> LG UltraGear {image}",
+                                 "  -1 Most recent display modes [disabled]",
+                                 "  2016 2560x1440 - Native @ 144 Hz [x]",
+                                 "  -",
+                                 "  2014 1280x720 - HiDPI @ 144 Hz",
+                                 "  -",
+                                 "  2013 2560x1440 - Native @ 144 Hz [x]",
+                                 "  2011 2560x1440 - Native @ 60 Hz",
+                                 "  2010 1680x1080 - Native @ 60 Hz",
+                                 "  2012 1920x1080 - Native @ 60 Hz"},
+                                kFixedItems);
+  EXPECT_EQ(rig.Outline(), expected);
+
+  const FakeMenu& menu = *rig.StatusMenu();
+  EXPECT_EQ(menu.Item(0)->ItemImage(), rig.state.display_symbol_image.get());
+  EXPECT_EQ(menu.Item(1)->ItemImage(), rig.state.display2_symbol_image.get());
+  EXPECT_FALSE(menu.Item(0)->SubmenuData()->AutoenablesItems());
+  EXPECT_EQ(rig.app().LastStatusItem()->menu, rig.fake.toolkit.menus.NativeMenu(0));
+  EXPECT_EQ(rig.state.next_menu_item_id, 2017);
+}
+
+TEST(StatusMenu, FillsTheRecentItemTablesWithTheCatalogueEntrysValues) {
+  DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
+  BuildStatusMenu(rig.state);
+  const RecentItemTables& tables = rig.state.recent_item_tables;
+  EXPECT_EQ(tables.display_ids.size(), 2u);
+  EXPECT_EQ(tables.display_ids.at(u"2015"), 1u);
+  EXPECT_EQ(tables.mode_handles.at(u"2015").lock(), rig.state.display_list[0].modes[1].mode);
+  EXPECT_EQ(tables.widths.at(u"2015"), 1512);
+  EXPECT_EQ(tables.heights.at(u"2015"), 982);
+  EXPECT_EQ(tables.pixel_widths.at(u"2015"), 3024);
+  EXPECT_EQ(tables.pixel_heights.at(u"2015"), 1964);  // not the seeded entry's 0
+  EXPECT_EQ(tables.labels.at(u"2015"), u"HiDPI");
+  EXPECT_EQ(tables.refresh_rates.at(u"2015"), 0.0);
+  EXPECT_EQ(tables.display_ids.at(u"2016"), 2u);
+  EXPECT_EQ(tables.display_ids.count(u"2000"), 0u);  // catalogue items are never entered
+
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(tables.display_ids.size(), 2u);  // emptied before every build
+}
+
+TEST(StatusMenu, ShowsOnlyThePlaceholderForADisplayWithoutModes) {
+  DisplayRig rig({LoadSingleDisplay("display_without_modes")});
+  BuildStatusMenu(rig.state);
+  ASSERT_EQ(rig.RecentKeys(u"3").size(), 1u);  // seeded, but nothing to match
+  EXPECT_EQ(rig.SubmenuOutline(0), Lines{"-1 No Resolutions Available"});
+  EXPECT_EQ(rig.Outline().front(), "> Display 3 {image}");
+}
+
+TEST(StatusMenu, PutsNoSeparatorInAListOfOnlyHiDpiModes) {
+  DisplayRig rig(
+      {MakeDisplay(7, FakeMode{1440, 900, 2880, 1800, 60},
+                   {FakeMode{1440, 900, 2880, 1800, 60}, FakeMode{1280, 800, 2560, 1600, 60}})});
+  rig.AddRecentMode(u"7", 1024, 640, 2048, 1280, u"HiDPI", 60);  // matches nothing
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.SubmenuOutline(0),
+            (Lines{"2000 1440x900 - HiDPI @ 60 Hz [x]", "2001 1280x800 - HiDPI @ 60 Hz"}));
+}
+
+TEST(StatusMenu, MatchesRecentLabelsExactlySoOnlyHiDpiSurvivesALanguageChange) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  rig.AddRecentMode(u"2", 2560, 1440, 2560, 1440, u"Nativ", 144);
+  rig.AddRecentMode(u"2", 1280, 720, 2560, 1440, u"HiDPI", 144);
+  BuildStatusMenu(rig.state);
+  const Lines submenu = rig.SubmenuOutline(0);
+  ASSERT_GE(submenu.size(), 3u);
+  EXPECT_EQ(
+      Lines(submenu.begin(), submenu.begin() + 3),
+      (Lines{"-1 Most recent display modes [disabled]", "2005 1280x720 - HiDPI @ 144 Hz", "-"}));
+}
+
+TEST(StatusMenu, ShowsTwoRecentEntriesOfTheSameModeEachWithItsCheckmark) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  // A later record of the seeded mode, with its real pixel height, then the seeded one.
+  rig.AddRecentMode(u"2", 2560, 1440, 2560, 1440, u"Native", 144);
+  rig.AddRecentMode(u"2", 2560, 1440, 2560, 0, u"Native", 144);
+  BuildStatusMenu(rig.state);
+  const Lines submenu = rig.SubmenuOutline(0);
+  ASSERT_GE(submenu.size(), 4u);
+  EXPECT_EQ(
+      Lines(submenu.begin(), submenu.begin() + 4),
+      (Lines{"-1 Most recent display modes [disabled]", "2005 2560x1440 - Native @ 144 Hz [x]",
+             "2006 2560x1440 - Native @ 144 Hz [x]", "-"}));
+}
+
+TEST(StatusMenu, ChecksStartAtLoginAfterEveryBuildWhenEnabled) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  rig.state.start_at_login_enabled = 1;
+  for (int build = 0; build < 2; ++build) {
+    BuildStatusMenu(rig.state);
+    const FakeMenuItem* item = rig.StatusMenu()->FindItem(kStartAtLoginItemId);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Checked());
+  }
+  EXPECT_EQ(rig.fake.toolkit.menus.MenusMade(), 2);
+  EXPECT_EQ(rig.fake.log->Count("menus.ReleaseMenu 0"), 1u);
+}
+
+TEST(StatusMenu, BuildsTheMenuEvenWithoutAStatusItem) {
+  DisplayRig rig({LoadSingleDisplay("external_144hz")});
+  rig.state.status_item.reset();
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.Outline().size(), 10u + kFixedItems.size());
+  EXPECT_EQ(rig.app().LastStatusItem()->menus_attached, 0);
+}
+
+TEST(FindMenuItemByTag, PrefersTheMenusOwnItemsThenSearchesSubmenusDepthFirst) {
+  FakeToolkit toolkit;
+  FakeMenuServices& menus = toolkit.menus;
+  menus.NewPopupMenu(0);
+  menus.BeginSubmenu("A");
+  menus.BeginSubmenu("A1");
+  menus.AppendMenuItem(9, "deep nine");
+  menus.EndSubmenu();
+  menus.EndSubmenu();
+  menus.BeginSubmenu("B");
+  menus.AppendMenuItem(9, "shallow nine");
+  menus.AppendMenuItem(5, "five in B");
+  menus.EndSubmenu();
+  menus.AppendMenuItem(5, "top five");
+  PlatformMenu* menu = menus.NativeMenu(0);
+
+  const struct {
+    MenuItemId tag;
+    const char* title;
+  } cases[] = {{9, "deep nine"}, {5, "top five"}, {6, nullptr}};
+  for (const auto& c : cases) {
+    PlatformMenuItem* found = FindMenuItemByTag(menu, c.tag);
+    if (c.title == nullptr) {
+      EXPECT_EQ(found, nullptr) << c.tag;
+    } else {
+      ASSERT_NE(found, nullptr) << c.tag;
+      EXPECT_EQ(found->Title(), c.title);
+    }
+  }
+  EXPECT_EQ(FindMenuItemByTag(nullptr, 9), nullptr);
+}
+
+}  // namespace
+}  // namespace qozvar::testing
