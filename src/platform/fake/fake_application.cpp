@@ -60,18 +60,24 @@ class FakeStatusItem final : public StatusItem {
 
 class FakeSound final : public Sound {
  public:
-  explicit FakeSound(FakeSoundLog& log) : log_(log) {}
-  ~FakeSound() override { log_.push_back("release"); }
+  FakeSound(FakeSoundLog& sounds, SharedCallLog log) : sounds_(sounds), log_(std::move(log)) {}
+  ~FakeSound() override { Record("release"); }
   FakeSound(const FakeSound&) = delete;
   FakeSound& operator=(const FakeSound&) = delete;
 
-  void SetLoops(bool loops) override { log_.push_back(loops ? "loops 1" : "loops 0"); }
-  void SetCurrentTime(double seconds) override { log_.push_back("time " + NumberText(seconds)); }
-  void Play() override { log_.push_back("play"); }
-  void Stop() override { log_.push_back("stop"); }
+  void SetLoops(bool loops) override { Record(loops ? "loops 1" : "loops 0"); }
+  void SetCurrentTime(double seconds) override { Record("time " + NumberText(seconds)); }
+  void Play() override { Record("play"); }
+  void Stop() override { Record("stop"); }
 
  private:
-  FakeSoundLog& log_;
+  void Record(const std::string& what) {
+    sounds_.push_back(what);
+    log_->Add("sound." + what);
+  }
+
+  FakeSoundLog& sounds_;
+  SharedCallLog log_;
 };
 
 }  // namespace
@@ -156,7 +162,7 @@ std::unique_ptr<Sound> FakeApplicationServices::LoadSound(const std::string& pat
   log_->Add("app.LoadSound " + path);
   if (failures.sound_fails) return nullptr;
   sound_log_.push_back("load " + path);
-  return std::make_unique<FakeSound>(sound_log_);
+  return std::make_unique<FakeSound>(sound_log_, log_);
 }
 
 int FakeApplicationServices::RunAlert(const AlertRequest& alert) {

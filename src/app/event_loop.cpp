@@ -1,0 +1,51 @@
+// The event loop and its dispatch; OnDisplayReconfigured only queues work for it.
+#include "app/program.h"
+#include "commands/about_box.h"
+#include "commands/open_link.h"
+#include "commands/start_at_login.h"
+#include "commands/switch_to_mode.h"
+#include "display/status_menu.h"
+
+namespace qozvar {
+
+void OnDisplayReconfigured(ProgramState& state, DisplayId /*display*/, std::uint32_t flags) {
+  // The begin bit announces a change that has not happened yet; the one that follows it
+  // without the bit is the one to rebuild for.
+  if ((flags & kBeginConfigurationFlag) != 0) return;
+  state.platform.events.PostAppEvent(kDisplaysChangedEvent);
+}
+
+bool DispatchMenuEvent(ProgramState& state, MenuItemId id) {
+  switch (id) {
+    case kAboutItemId:
+      ShowAboutBox(state);
+      return true;
+    case kStartAtLoginItemId:
+      ToggleStartAtLogin(state);
+      return true;
+    case kDonationItemId:
+      OpenLink(state, DonationUrl());
+      return true;
+    case kQuitItemId:
+    case kSystemQuitRequestId:
+      return false;
+    default:
+      // Every other id (0, 5 to 1999, the toolkit's other negative ids) has no command.
+      if (id >= kFirstModeItemId) SwitchToMode(state, id);
+      return true;
+  }
+}
+
+void RunEventLoop(ProgramState& state) {
+  EventServices& events = state.platform.events;
+  while (true) {
+    const int number = events.WaitForEvent();
+    if (number == kMenuEvent) {
+      if (!DispatchMenuEvent(state, events.EventMenuItemId())) return;
+    } else if (number == kDisplaysChangedEvent) {
+      BuildStatusMenu(state);
+    }
+  }
+}
+
+}  // namespace qozvar

@@ -1,0 +1,13 @@
+#include "app/program.h"
+
+namespace qozvar {
+
+int RunProgram(ProgramState& state) {
+  StartUp(state);
+  RunEventLoop(state);
+  ShutDown(state);
+  // Nothing that happens in a run is reported through the exit status.
+  return 0;
+}
+
+}  // namespace qozvar
