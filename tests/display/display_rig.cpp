@@ -1,5 +1,7 @@
 #include "display_rig.h"
 
+#include <algorithm>
+
 #include "app/texts.h"
 #include "display/display_catalogue.h"
 #include "display_fixture.h"
@@ -48,6 +50,23 @@ void DisplayRig::AddRecentMode(const std::u16string& display_key, std::int64_t w
                   refresh_hz,
                   std::move(label)};
   state.recent_mode_lists[display_key].push_back(std::move(mode));
+}
+
+std::string WithGroupsSorted(const std::string& content) {
+  std::string head;
+  std::vector<std::string> groups;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    end = end == std::string::npos ? content.size() : end + 1;
+    const std::string line = content.substr(start, end - start);
+    if (line[0] == '[') groups.emplace_back();
+    (groups.empty() ? head : groups.back()) += line;
+    start = end;
+  }
+  std::sort(groups.begin(), groups.end());
+  for (const std::string& group : groups) head += group;
+  return head;
 }
 
 FakeDisplay MakeDisplay(DisplayId id, std::optional<FakeMode> current,

@@ -33,6 +33,10 @@ class DisplayRig {
   ProgramState state;
 };
 
+// The content of a recent-modes file with its groups sorted by name: the order in which they
+// are written carries no meaning.
+std::string WithGroupsSorted(const std::string& content);
+
 // A display made in place, for cases no fixture describes.
 FakeDisplay MakeDisplay(DisplayId id, std::optional<FakeMode> current = std::nullopt,
                         std::vector<std::optional<FakeMode>> modes = {});

@@ -97,13 +97,13 @@ TEST(SaveRecentModes, WritesGroupsOfSixFieldValuesWithTwoDecimalRates) {
   rig.AddRecentMode(u"-5", 1440, 900, 2880, 0, u"HiDPI", 59.94005994005994);
   rig.state.recent_mode_lists[u"9"];
   SaveRecentModes(rig.state);
-  // The groups come in the map's order, which means nothing.
-  const std::string file = ReadWholeFile(rig.state.paths.recent_modes_file);
-  const std::string group_a = "[Recent_-5]\nmode_1 = 1440|900|2880|0|HiDPI|59.94\ncount = 1\n";
-  const std::string group_b = "[Recent_9]\ncount = 0\n";
-  EXPECT_TRUE(file == "\xEF\xBB\xBF\n" + group_a + group_b ||
-              file == "\xEF\xBB\xBF\n" + group_b + group_a)
-      << file;
+  EXPECT_EQ(WithGroupsSorted(ReadWholeFile(rig.state.paths.recent_modes_file)),
+            "\xEF\xBB\xBF\n"
+            "[Recent_-5]\n"
+            "mode_1 = 1440|900|2880|0|HiDPI|59.94\n"
+            "count = 1\n"
+            "[Recent_9]\n"
+            "count = 0\n");
 }
 
 TEST(SaveRecentModes, WritesTheFourByteEmptyFileForNoLists) {
