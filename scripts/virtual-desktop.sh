@@ -117,16 +117,28 @@ EOF
   sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
 }
 
+# True while the process runs; a zombie waiting for its parent to reap it counts as ended.
+is_running() {
+  [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null
+}
+
 stop() {
-  local name pid
+  local name pid pids=()
   for name in trayer watcher dbus; do
     [ -f "$dir/$name.pid" ] || continue
     pid=$(cat "$dir/$name.pid")
-    kill "$pid" 2>/dev/null || true
-    wait_for 5 bash -c "! kill -0 $pid" || kill -9 "$pid" 2>/dev/null || true
+    [[ $pid =~ ^[0-9]+$ ]] && kill "$pid" 2>/dev/null && pids+=("$pid")
     rm -f "$dir/$name.pid"
   done
-  [ -d "$dir/xorg" ] && "$here/xorg-dummy.sh" stop "$dir/xorg" || true
+  local xorg_stop=
+  if [ -d "$dir/xorg" ]; then
+    "$here/xorg-dummy.sh" stop "$dir/xorg" &
+    xorg_stop=$!
+  fi
+  for pid in "${pids[@]}"; do
+    wait_for 5 bash -c "$(declare -f is_running); ! is_running $pid" || kill -9 "$pid" 2>/dev/null || true
+  done
+  [ -z "$xorg_stop" ] || wait "$xorg_stop" || true
 }
 
 [ $# -ge 2 ] || die "usage: virtual-desktop.sh start|stop DIR [options]"

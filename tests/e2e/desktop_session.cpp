@@ -1,0 +1,183 @@
+#include "desktop_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace qozvar::e2e {
+namespace {
+
+std::vector<std::string> EnvironmentLines(const Environment& environment) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
+  return lines;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// The program as found on the environment's PATH (a name with a slash stays as it is).
+std::string FindProgram(const std::string& name, const Environment& environment) {
+  if (name.find('/') != std::string::npos || !environment.count("PATH")) return name;
+  std::istringstream folders(environment.at("PATH"));
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return name;
+}
+
+// fork + execve with the child's output sent to output_fd. Everything is prepared before the
+// fork: the test process has other threads, so the child calls only async-signal-safe functions.
+pid_t Spawn(const std::vector<std::string>& argv, const Environment& environment, int output_fd) {
+  std::vector<std::string> arguments = argv;
+  arguments[0] = FindProgram(argv[0], environment);
+  std::vector<std::string> lines = EnvironmentLines(environment);
+  std::vector<char*> arg_pointers = Pointers(arguments);
+  std::vector<char*> env_pointers = Pointers(lines);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(output_fd, STDOUT_FILENO);
+    dup2(output_fd, STDERR_FILENO);
+    // Daemons started by the child must not hold the test's pipes open.
+    close_range(3, ~0U, 0);
+    execve(arg_pointers[0], arg_pointers.data(), env_pointers.data());
+    _exit(127);
+  }
+  if (pid < 0) throw std::runtime_error("fork failed");
+  return pid;
+}
+
+int ExitStatusOf(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+Environment ReadEnvFile(const std::filesystem::path& path) {
+  Environment environment;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) environment[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return environment;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& environment) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = Spawn(argv, environment, pipe_fds[1]);
+  close(pipe_fds[1]);
+  CommandResult result;
+  char buffer[4096];
+  ssize_t count = 0;
+  while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<size_t>(count));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_status = ExitStatusOf(status);
+  return result;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qozvar-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  folder_ = pattern;
+  std::filesystem::create_directories(stand_in_bin());
+
+  std::vector<std::string> argv{
+      QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "start",   folder_.string(),        "--outputs",
+      std::to_string(options.outputs),          "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
+  if (!options.watcher) argv.push_back("--no-watcher");
+  if (options.trayer) argv.push_back("--trayer");
+  const CommandResult started = RunCommand(argv, {{"PATH", std::getenv("PATH")}});
+  if (started.exit_status != 0) {
+    std::filesystem::remove_all(folder_);
+    throw std::runtime_error("the virtual desktop did not start:\n" + started.output);
+  }
+  environment_ = ReadEnvFile(folder_ / "env");
+  environment_["PATH"] = stand_in_bin().string() + ":" + std::getenv("PATH");
+  environment_["LANG"] = "C";
+}
+
+VirtualDesktop::~VirtualDesktop() {
+  RunCommand({QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "stop", folder_.string()},
+             {{"PATH", std::getenv("PATH")}});
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::filesystem::path VirtualDesktop::config_home() const {
+  return environment_.at("XDG_CONFIG_HOME");
+}
+
+std::string VirtualDesktop::Xrandr(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv{"xrandr"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const CommandResult result = RunCommand(argv, environment_);
+  if (result.exit_status != 0) throw std::runtime_error("xrandr failed:\n" + result.output);
+  return result.output;
+}
+
+TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& desktop) {
+  // Each run of one test gets its own log.
+  std::string log_name = (desktop.folder() / "program-XXXXXX.log").string();
+  const int log_fd = mkstemps(log_name.data(), 4);
+  if (log_fd < 0) throw std::runtime_error("cannot create a log in " + desktop.folder().string());
+  log_ = log_name;
+  pid_ = Spawn({executable}, desktop.environment(), log_fd);
+  close(log_fd);
+}
+
+TrayProgram::~TrayProgram() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+void TrayProgram::Terminate() const { kill(pid_, SIGTERM); }
+
+std::optional<int> TrayProgram::WaitForExit(std::chrono::milliseconds limit) {
+  int status = 0;
+  const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+  if (!ended) return std::nullopt;
+  ended_ = true;
+  return ExitStatusOf(status);
+}
+
+std::string TrayProgram::Log() const { return ReadFile(log_); }
+
+}  // namespace qozvar::e2e

@@ -1,0 +1,119 @@
+#include "e2e_fixture.h"
+
+#include <algorithm>
+
+namespace qozvar::e2e {
+
+using desktop::MenuNode;
+
+DisplaySubmenu SplitDisplaySubmenu(const MenuNode& submenu) {
+  DisplaySubmenu out;
+  bool in_recent = false;
+  for (const MenuNode& item : submenu.children) {
+    if (item.is_separator) {
+      in_recent = false;
+      continue;
+    }
+    if (item.label.toStdString() == kRecentHeader) {
+      out.has_recent_header = true;
+      out.recent_header_enabled = item.enabled;
+      in_recent = true;
+      continue;
+    }
+    (in_recent ? out.recent : out.modes).push_back({item.label.toStdString(), item.checked()});
+  }
+  return out;
+}
+
+std::vector<std::string> TopLevelLabels(const MenuNode& menu) {
+  std::vector<std::string> labels;
+  for (const MenuNode& item : menu.children) {
+    labels.push_back(item.is_separator ? "----" : item.label.toStdString());
+  }
+  return labels;
+}
+
+void EndToEnd::StartDesktop(const DesktopOptions& options) {
+  options_ = options;
+  desktop_ = std::make_unique<VirtualDesktop>(options);
+  x_ = std::make_unique<desktop::XDisplay>(desktop_->environment().at("DISPLAY"));
+  const QString address =
+      QString::fromStdString(desktop_->environment().at("DBUS_SESSION_BUS_ADDRESS"));
+  bus_ =
+      QDBusConnection::connectToBus(address, QString::fromStdString(desktop_->folder().string()));
+  ASSERT_TRUE(bus_->isConnected());
+}
+
+void EndToEnd::Launch() {
+  address_.reset();
+  program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, *desktop_);
+  if (!options_.watcher) return;
+  // A new run registers a new item; the watcher forgets the old one when its owner leaves.
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto address = desktop::FindRegisteredMenu(*bus_);
+    if (!address) return false;
+    const auto menu = desktop::FetchMenu(*bus_, *address);
+    if (!menu || desktop::FindByLabelPath(*menu, {"Quit"}) == nullptr) return false;
+    address_ = address;
+    return true;
+  })) << "the program's menu never appeared over D-Bus\n"
+      << program_->Log();
+}
+
+std::optional<int> EndToEnd::QuitByMenu() {
+  Choose({"Quit"});
+  return program_->WaitForExit();
+}
+
+void EndToEnd::TearDown() {
+  if (HasFailure() && program_) std::cerr << "program output:\n" << program_->Log();
+  program_.reset();
+  x_.reset();
+  if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
+  bus_.reset();
+  desktop_.reset();
+}
+
+std::optional<MenuNode> EndToEnd::Menu() {
+  if (!address_) return std::nullopt;
+  return desktop::FetchMenu(*bus_, *address_);
+}
+
+void EndToEnd::Choose(const QStringList& labels) {
+  const std::optional<MenuNode> menu = Menu();
+  ASSERT_TRUE(menu.has_value()) << "the menu cannot be read";
+  const MenuNode* item = desktop::FindByLabelPath(*menu, labels);
+  ASSERT_NE(item, nullptr) << "no item " << labels.join(" / ").toStdString() << " in\n"
+                           << desktop::MenuToText(*menu).toStdString();
+  ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, item->id));
+}
+
+std::vector<XrandrOutput> EndToEnd::Outputs() const {
+  return ParseXrandrVerbose(desktop_->Xrandr({"--current", "--verbose"}));
+}
+
+std::optional<DisplaySubmenu> EndToEnd::SubmenuOf(const std::string& display) {
+  const std::optional<MenuNode> menu = Menu();
+  if (!menu) return std::nullopt;
+  const MenuNode* submenu = desktop::FindByLabelPath(*menu, {QString::fromStdString(display)});
+  if (submenu == nullptr || !submenu->has_submenu) return std::nullopt;
+  return SplitDisplaySubmenu(*submenu);
+}
+
+std::vector<desktop::WindowInfo> EndToEnd::ProgramWindows() {
+  std::vector<desktop::WindowInfo> windows = x_->ViewableWindows();
+  std::erase_if(windows, [&](const auto& w) { return w.pid != program_->pid(); });
+  return windows;
+}
+
+std::vector<desktop::WindowInfo> EndToEnd::ProgramDialogs() {
+  std::vector<desktop::WindowInfo> windows = ProgramWindows();
+  std::erase_if(windows, [](const auto& w) { return !w.top_level || w.override_redirect; });
+  return windows;
+}
+
+std::filesystem::path EndToEnd::RecentModesFile() const {
+  return desktop_->config_home() / "com.tamo.QozVar.prefs";
+}
+
+}  // namespace qozvar::e2e

@@ -1,0 +1,70 @@
+// The fixture of the end-to-end tests: a private desktop with two displays, the installed
+// program on it, and the means a person or a desktop shell has to look at it and drive it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbus_menu.h"
+#include "desktop_session.h"
+#include "x_windows.h"
+#include "xrandr_state.h"
+
+namespace qozvar::e2e {
+
+inline constexpr const char* kRecentHeader = "Most recent display modes";
+
+struct ModeItem {
+  std::string title;
+  bool checked = false;
+  bool operator==(const ModeItem&) const = default;
+};
+
+// A display's submenu split into its two sections.
+struct DisplaySubmenu {
+  bool has_recent_header = false;
+  bool recent_header_enabled = false;
+  std::vector<ModeItem> recent;  // most recent first
+  std::vector<ModeItem> modes;   // the catalogue, separators left out
+};
+
+DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
+std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  void StartDesktop(const DesktopOptions& options = {});
+  // Starts the program; with a tray watcher, waits until its menu is readable over D-Bus.
+  void Launch();
+  // Chooses Quit and returns the exit status once the program has ended.
+  std::optional<int> QuitByMenu();
+
+  std::optional<desktop::MenuNode> Menu();
+  // Chooses the item at this label path of the menu as it is now; fails the test when absent.
+  void Choose(const QStringList& labels);
+  std::vector<XrandrOutput> Outputs() const;
+  std::optional<DisplaySubmenu> SubmenuOf(const std::string& display);
+  // Viewable windows of the program, and of any of its dialogs (managed top-level windows).
+  std::vector<desktop::WindowInfo> ProgramWindows();
+  std::vector<desktop::WindowInfo> ProgramDialogs();
+  std::filesystem::path RecentModesFile() const;
+
+  std::unique_ptr<VirtualDesktop> desktop_;
+  std::unique_ptr<TrayProgram> program_;
+  std::unique_ptr<desktop::XDisplay> x_;
+  std::optional<QDBusConnection> bus_;
+
+ private:
+  DesktopOptions options_;
+  std::optional<desktop::MenuAddress> address_;
+};
+
+}  // namespace qozvar::e2e

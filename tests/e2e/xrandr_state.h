@@ -1,0 +1,35 @@
+// What the X server offers, as `xrandr --current --verbose` prints it: the reference the
+// program's menu is checked against.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qozvar::e2e {
+
+struct XrandrMode {
+  std::string name;
+  long width = 0;
+  long height = 0;
+  double refresh_hz = 0;  // from the dot clock and the totals, as xrandr computes it
+  bool current = false;
+};
+
+struct XrandrOutput {
+  std::string name;
+  bool active = false;  // driven by a CRTC (the header shows a geometry)
+  long width = 0;
+  long height = 0;
+  std::vector<XrandrMode> modes;
+
+  const XrandrMode* CurrentMode() const;
+};
+
+std::vector<XrandrOutput> ParseXrandrVerbose(const std::string& text);
+const XrandrOutput* FindOutput(const std::vector<XrandrOutput>& outputs, const std::string& name);
+
+// The title a menu shows for an X11 mode: points equal pixels there, so every mode is Native;
+// the rate is rounded half away from zero, and a rate below 1 Hz reads as 60 Hz.
+std::string MenuTitleOf(const XrandrMode& mode);
+
+}  // namespace qozvar::e2e
