@@ -76,7 +76,7 @@ display_is_free() {
 wait_until_ready() {
   local number=$1 pid=$2 tries=0
   while [ "$tries" -lt 150 ]; do
-    kill -0 "$pid" 2>/dev/null || return 1
+    is_running "$pid" || return 1
     if xdpyinfo -display ":$number" >/dev/null 2>&1; then
       return 0
     fi
@@ -86,10 +86,18 @@ wait_until_ready() {
   return 1
 }
 
+# A server that has exited counts as gone even while it waits, as a zombie, for its parent (often
+# an init that reaps slowly) to collect it.
+is_running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
 stop_pid() {
   local pid=$1 tries=0
   kill -TERM "$pid" 2>/dev/null || return 0
-  while kill -0 "$pid" 2>/dev/null; do
+  while is_running "$pid"; do
     if [ "$tries" -ge 100 ]; then
       kill -KILL "$pid" 2>/dev/null || true
     fi
