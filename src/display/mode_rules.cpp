@@ -54,7 +54,9 @@ std::int64_t RoundedRefreshRate(double refresh_hz) {
 
 Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_view label,
                      double refresh_hz) {
-  Text title = IntToText(width);
+  Text title;
+  title.reserve(32);
+  title += IntToText(width);
   title += u"x";
   title += IntToText(height);
   title += u" - ";
@@ -67,7 +69,9 @@ Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_vie
 
 Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
                  std::int64_t pixel_height, std::u16string_view label, double refresh_hz) {
-  Text key = IntToText(width);
+  Text key;
+  key.reserve(40);
+  key += IntToText(width);
   key += u"x";
   key += IntToText(height);
   key += u"@";
