@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "services/scratch_folder.h"
+#include "services/test_support.h"
 
 namespace qozvar {
 namespace {
@@ -26,19 +25,6 @@ mode_t PermissionsOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-// Sets HOME for one test and puts the old value back.
-class HomeVariable {
- public:
-  explicit HomeVariable(const char* value) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    value ? setenv("HOME", value, 1) : unsetenv("HOME");
-  }
-  ~HomeVariable() { old_ ? setenv("HOME", old_->c_str(), 1) : unsetenv("HOME"); }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(HomeDirectory, TakesAnAbsoluteHomeElseTheUserDatabase) {
   const std::string from_database = std::string(getpwuid(getuid())->pw_dir);
   const std::string database_folder =
@@ -51,7 +37,7 @@ TEST(HomeDirectory, TakesAnAbsoluteHomeElseTheUserDatabase) {
       {"relative/home", database_folder}, {"", database_folder},        {nullptr, database_folder},
   };
   for (const auto& c : cases) {
-    HomeVariable home(c.home);
+    testing::ScopedVariable home("HOME", c.home);
     EXPECT_EQ(HomeDirectory(), c.folder) << (c.home ? c.home : "(unset)");
   }
 }

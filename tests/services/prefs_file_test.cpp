@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "services/scratch_folder.h"
+#include "services/test_support.h"
 #include "services/text.h"
 
 namespace qozvar {
