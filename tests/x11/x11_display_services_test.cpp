@@ -198,7 +198,8 @@ TEST_F(X11DisplayServicesTest, SwitchesAModeAsXrandrThenReports) {
   const ModeHandle fast = FindMode(id, 1920, 1080, 144);
   ASSERT_NE(fast, nullptr);
   EXPECT_EQ(services_->SetDisplayMode(id, *fast), 0);
-  const XrandrOutput* dummy0 = Xrandr().Find("DUMMY0");
+  const XrandrReport after_fast = Xrandr();
+  const XrandrOutput* dummy0 = after_fast.Find("DUMMY0");
   ASSERT_NE(dummy0, nullptr);
   bool current_found = false;
   for (const XrandrMode& mode : dummy0->modes) {
@@ -268,7 +269,9 @@ TEST_F(X11DisplayServicesTest, RefusesModesTheOutputDoesNotOfferAndDisplaysThatA
   const ModeHandle listed = FindMode(ids[1], 1000, 700, 62);
   ASSERT_TRUE(server_.Run("xrandr --output DUMMY1 --off"));
   EXPECT_NE(services_->SetDisplayMode(ids[1], *listed), 0);
-  EXPECT_FALSE(Xrandr().Find("DUMMY1")->has_geometry);
+  const XrandrReport after_off = Xrandr();
+  ASSERT_NE(after_off.Find("DUMMY1"), nullptr);
+  EXPECT_FALSE(after_off.Find("DUMMY1")->has_geometry);
 }
 
 TEST_F(X11DisplayServicesTest, CallsBackAfterAnOutsideChange) {

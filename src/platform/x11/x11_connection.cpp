@@ -52,8 +52,9 @@ X11Connection::X11Connection(Display* display)
 }
 
 X11Connection::~X11Connection() {
-  X11RequestScope scope(*this);
+  const X11RequestScope scope(*this);
   XCloseDisplay(display_);
+  display_ = nullptr;
 }
 
 void X11Connection::OnConnectionLost(Display*, void* connection) {
@@ -72,7 +73,8 @@ X11RequestScope::~X11RequestScope() {
   // Errors of requests that have no reply arrive later; wait for them only when such requests
   // are still unanswered, which saves a round trip after a read.
   Display* display = connection_.display();
-  if (!connection_.broken() && LastKnownRequestProcessed(display) + 1 < NextRequest(display)) {
+  if (display != nullptr && !connection_.broken() &&
+      LastKnownRequestProcessed(display) + 1 < NextRequest(display)) {
     XSync(display, False);
   }
   innermost_scope = outer_;
