@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/x11/connector_names.h"
 #include "platform/x11/crtc_layout.h"
 #include "platform/x11/display_ids.h"
 #include "platform/x11/mode_timing.h"
@@ -15,6 +16,15 @@ namespace {
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& test) {
   return test.param.what;
+}
+
+TEST(ConnectorNames, TellBuiltinPanelsByTheirPrefix) {
+  for (const char* builtin : {"eDP-1", "eDP1", "LVDS-1", "LVDS", "DSI-1"}) {
+    EXPECT_TRUE(IsBuiltinConnectorName(builtin)) << builtin;
+  }
+  for (const char* external : {"HDMI-1", "DP-1", "DVI-I-1", "VGA-1", "DUMMY0", "edp-1", ""}) {
+    EXPECT_FALSE(IsBuiltinConnectorName(external)) << external;
+  }
 }
 
 TEST(DisplayIds, AreFnv1aOfTheConnectorNameWithoutEdid) {

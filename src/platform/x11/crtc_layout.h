@@ -34,8 +34,8 @@ struct ModeSwitchLayout {
 
 // `crtcs` are the rectangles of every CRTC that shows something; crtcs[switched] takes the size
 // new_width x new_height. CRTCs that stood right of its old right edge, or below its old bottom
-// edge, move with that edge, so that the arrangement keeps no gap and no overlap it did not
-// have. nullopt when `switched` is out of range or the result does not fit `range`.
+// edge, move with that edge, so that no gap opens beside it and nothing comes to lie under it.
+// nullopt when `switched` is out of range, the size is empty, or the result exceeds `range`.
 std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> crtcs,
                                                std::size_t switched, std::int64_t new_width,
                                                std::int64_t new_height,

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <span>
-#include <string_view>
 
+#include "platform/x11/connector_names.h"
 #include "platform/x11/display_ids.h"
 #include "platform/x11/edid.h"
 #include "platform/x11/mode_timing.h"
@@ -64,11 +64,6 @@ bool HasPanelConnectorType(const X11Connection& connection, RROutput output) {
   // Xlib hands 32-bit property items out as longs.
   const Atom value = reinterpret_cast<const unsigned long*>(property.data.get())[0];
   return value == connection.panel_atom();
-}
-
-bool IsBuiltinConnectorName(std::string_view connector) {
-  return connector.starts_with("eDP") || connector.starts_with("LVDS") ||
-         connector.starts_with("DSI");
 }
 
 X11ModeInfo ModeInfoOf(const XRRModeInfo& mode) {

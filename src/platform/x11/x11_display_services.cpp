@@ -105,6 +105,7 @@ ModeHandle X11DisplayServices::CopyDisplayMode(DisplayId display) {
   return std::make_shared<X11DisplayMode>(output->output, *info);
 }
 
+// RandR has no scaled twins of a mode to leave out or add, so the options change nothing.
 std::optional<ModeArray> X11DisplayServices::CopyAllDisplayModes(DisplayId display,
                                                                  const ModeListOptions*) {
   const X11Output* output = state_->Output(display);
