@@ -11,8 +11,11 @@ if [ $# -eq 0 ]; then
   set -- -LE 'e2e|slow'
 fi
 
+# GCC's flow analysis gives false -Wmaybe-uninitialized and -Wrestrict warnings inside the
+# standard library once the sanitizers instrument it; only this build turns them off.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOZVAR_SANITIZE=ON \
-  -DQOZVAR_BUILD_BENCHMARKS=OFF >/dev/null
+  -DQOZVAR_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized -Wno-restrict" \
+  >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
