@@ -30,13 +30,17 @@ struct Arrangement {
 
 class ServerGrab {
  public:
-  explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
-  ~ServerGrab() { XUngrabServer(display_); }
+  explicit ServerGrab(const X11Connection& connection) : connection_(connection) {
+    XGrabServer(connection_.display());
+  }
+  ~ServerGrab() {
+    if (!connection_.broken()) XUngrabServer(connection_.display());
+  }
   ServerGrab(const ServerGrab&) = delete;
   ServerGrab& operator=(const ServerGrab&) = delete;
 
  private:
-  Display* display_;
+  const X11Connection& connection_;
 };
 
 bool Fits(const ScreenRect& rect, const ScreenSize& screen) {
@@ -186,6 +190,7 @@ ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId d
 
   // Put back what was there, from what the server now has, so that no display is left off or
   // in a mode nobody chose.
+  if (connection.broken()) return ModeSwitchResult::kRefusedByServer;
   const ScreenResources now_resources = ReadScreenResources(connection);
   if (now_resources != nullptr) {
     const X11Configuration now = ReadConfiguration(connection, *now_resources);
@@ -199,7 +204,7 @@ ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId d
 ModeSwitchResult SwitchDisplayMode(const X11Connection& connection, DisplayId display,
                                    const X11DisplayMode& mode) {
   const X11RequestScope scope(connection);
-  const ServerGrab grab(connection.display());
+  const ServerGrab grab(connection);
   return SwitchWhileGrabbed(connection, display, mode);
 }
 
