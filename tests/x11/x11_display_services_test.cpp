@@ -66,11 +66,18 @@ class X11DisplayServicesTest : public ::testing::Test {
     return nullptr;
   }
 
-  // Waits (bounded) for the connection to have something to read, then reads it.
-  void ProcessEventsArrivingWithin(std::chrono::milliseconds limit) {
-    pollfd watched{services_->ConnectionFd(), POLLIN, 0};
-    if (watched.fd >= 0 && poll(&watched, 1, static_cast<int>(limit.count())) > 0) {
+  // Reads the display events until `done` holds or `limit` has passed. Xlib may already hold
+  // events it read while waiting for a reply, so the queue is read before each wait.
+  template <typename Done>
+  void ProcessEventsUntil(Done done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
       services_->ProcessPendingEvents();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (done() || left.count() <= 0 || services_->ConnectionFd() < 0) return;
+      pollfd watched{services_->ConnectionFd(), POLLIN, 0};
+      poll(&watched, 1, static_cast<int>(left.count()));
     }
   }
 
@@ -283,9 +290,11 @@ TEST_F(X11DisplayServicesTest, CallsBackAfterAnOutsideChange) {
   EXPECT_TRUE(flags_seen.empty());
 
   ASSERT_TRUE(server_.Run("xrandr --output DUMMY0 --mode 1280x720"));
-  ProcessEventsArrivingWithin(std::chrono::seconds(5));
+  ProcessEventsUntil([&flags_seen] { return !flags_seen.empty(); }, std::chrono::seconds(5));
   ASSERT_FALSE(flags_seen.empty());
   for (const std::uint32_t flags : flags_seen) EXPECT_EQ(flags, 0u);
+  // The burst of notifications of one xrandr command is read, and answered, at once.
+  EXPECT_LE(flags_seen.size(), 2u);
   // The list read next shows the change.
   const ModeHandle now = services_->CopyDisplayMode(Ids()[0]);
   ASSERT_NE(now, nullptr);
@@ -294,7 +303,7 @@ TEST_F(X11DisplayServicesTest, CallsBackAfterAnOutsideChange) {
   services_->RemoveReconfigurationCallback();
   flags_seen.clear();
   ASSERT_TRUE(server_.Run("xrandr --output DUMMY0 --mode 1024x768"));
-  ProcessEventsArrivingWithin(std::chrono::seconds(5));
+  ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_TRUE(flags_seen.empty());
 }
 
@@ -307,7 +316,7 @@ TEST_F(X11DisplayServicesTest, ABrokenConnectionLeavesAnEmptyListAndNoCrash) {
       [&callbacks](DisplayId, std::uint32_t) { ++callbacks; });
 
   server_.Stop();
-  ProcessEventsArrivingWithin(std::chrono::seconds(5));
+  ProcessEventsUntil([this] { return services_->IsBroken(); }, std::chrono::seconds(5));
   EXPECT_TRUE(services_->IsBroken());
   EXPECT_EQ(services_->ConnectionFd(), -1);
   EXPECT_GE(callbacks, 1);

@@ -66,6 +66,7 @@ bool X11DisplayServices::IsBroken() const {
 void X11DisplayServices::ProcessPendingEvents() {
   if (!state_->Usable()) return;
   Display* display = state_->connection->display();
+  bool changed = false;
   {
     const X11RequestScope scope(*state_->connection);
     while (!state_->connection->broken() && XPending(display) > 0) {
@@ -73,12 +74,13 @@ void X11DisplayServices::ProcessPendingEvents() {
       XNextEvent(display, &event);
       // Keeps Xlib's idea of the screen size current.
       XRRUpdateConfiguration(&event);
-      if (!state_->IsDisplayChange(event)) continue;
-      state_->configuration.reset();
-      state_->Notify();
+      if (state_->IsDisplayChange(event)) changed = true;
     }
   }
-  if (state_->connection->broken()) {
+  // One change of the arrangement comes as a burst of notifications (a single xrandr command
+  // sends some twenty: every CRTC and output it touched, then the screen); each callback costs
+  // a complete menu rebuild, so a burst read at once is answered once.
+  if (changed || state_->connection->broken()) {
     state_->configuration.reset();
     state_->Notify();
   }

@@ -22,9 +22,9 @@ class X11DisplayServices final : public DisplayServices {
   // True once the connection to the server broke: the display list is then empty for good.
   bool IsBroken() const;
   // Reads every event that has arrived, without blocking, and calls the reconfiguration
-  // callback once per screen, CRTC or output change (display 0, flags 0: X11 has no begin
-  // notice). When the connection breaks here, the callback is called once more, as all
-  // displays are then gone.
+  // callback once when they include screen, CRTC or output changes (display 0, flags 0: X11
+  // has no begin notice). When the connection breaks here, the callback is called too, as all
+  // displays are then gone; stop watching the socket then, it stays readable.
   void ProcessPendingEvents();
 
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
