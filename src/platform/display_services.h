@@ -49,7 +49,7 @@ class DisplayServices {
   virtual ModeHandle CopyDisplayMode(DisplayId display) = 0;
   // Every mode of the display, or nullopt. `options` may be null.
   virtual std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
-                                                      const ModeListOptions* options) = 0;
+                                                       const ModeListOptions* options) = 0;
   virtual bool IsBuiltin(DisplayId display) = 0;
   // 0 when switched; any other value means refused (also for a display that is gone or a
   // mode that came from another back end).

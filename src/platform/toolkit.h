@@ -70,7 +70,7 @@ class PlatformMenu {
  public:
   virtual ~PlatformMenu() = default;
   virtual int NumberOfItems() const = 0;
-  virtual PlatformMenuItem* ItemAtIndex(int index) = 0;  // null when out of range
+  virtual PlatformMenuItem* ItemAtIndex(int index) = 0;       // null when out of range
   virtual PlatformMenuItem* ItemWithTag(MenuItemId tag) = 0;  // this menu's own items only
   virtual void SetAutoenablesItems(bool autoenables) = 0;
 };
@@ -163,17 +163,17 @@ inline constexpr int kStopAlertStyle = 8;
 inline constexpr int kFirstAlertButton = 1000;
 
 struct AlertRequest {
-  std::string message;      // UTF-8
-  std::string informative;  // UTF-8
+  std::string message;               // UTF-8
+  std::string informative;           // UTF-8
   std::vector<std::string> buttons;  // in order; the first is the default (Return)
 };
 
 class ApplicationServices {
  public:
   virtual ~ApplicationServices() = default;
-  virtual void Startup() = 0;  // the toolkit's own start-up
-  virtual void Cleanup() = 0;  // end-of-program clean-up
-  virtual void SetAccessoryActivationPolicy() = 0;  // no Dock/taskbar entry
+  virtual void Startup() = 0;                        // the toolkit's own start-up
+  virtual void Cleanup() = 0;                        // end-of-program clean-up
+  virtual void SetAccessoryActivationPolicy() = 0;   // no Dock/taskbar entry
   virtual UserDefaults* StandardUserDefaults() = 0;  // null when there are none
 
   virtual StatusBar* SystemStatusBar() = 0;  // null when the desktop has none
@@ -188,8 +188,7 @@ class ApplicationServices {
   virtual int RunAlert(const AlertRequest& alert) = 0;
   // Modal message alert, message text = title, informative text = text; style 8: stop icon
   // and one default OK button.
-  virtual void ShowMessageAlert(const std::string& title, const std::string& text,
-                                int style) = 0;
+  virtual void ShowMessageAlert(const std::string& title, const std::string& text, int style) = 0;
   virtual void ActivateApplication() = 0;  // bring the program's windows to the front
   virtual void Beep() = 0;
   virtual bool OpenUrl(const std::string& url) = 0;  // hands the address to the desktop
