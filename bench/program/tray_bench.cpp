@@ -1,0 +1,240 @@
+// Whole-program measurements of a tray program on the private desktop's session bus, each set
+// against a reference program in the same run.
+//
+// Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE
+//          exec to the tray item registered with the watcher, one of each in turn
+//        qozvar-tray-bench idle SECONDS PROGRAM REFERENCE
+//          both running side by side: resident memory after start-up, and the context
+//          switches of all their threads over SECONDS of idle
+//        qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL
+//          CHANGES - 1 xrandr switches of OUTPUT between MODE_B and MODE_A in a burst, then one
+//          to MODE_FINAL; the time until PROGRAM's menu shows MODE_FINAL checked, and the CPU
+//          time PROGRAM used (modes as xrandr names them, e.g. 1280x720)
+// Prints key=value lines. Exit status 1 when a measurement fails, 2 on wrong usage.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbus_menu.h"
+#include "process_stats.h"
+#include "processes.h"
+#include "sample_stats.h"
+#include "tray_registrations.h"
+
+namespace {
+
+using qozvar::bench::NowSeconds;
+using qozvar::bench::TrayRegistrations;
+
+constexpr double kRegistrationTimeoutSeconds = 20;
+// After start-up, before the idle window: the first paint and the tray host's first questions.
+constexpr double kSettleSeconds = 3;
+constexpr double kMenuPollSeconds = 0.01;
+constexpr double kMenuTimeoutSeconds = 60;
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "qozvar-tray-bench: %s\n", what);
+  return 1;
+}
+
+// Starts `program` and waits until the item that its own process registers is announced.
+// Returns the pid, and the seconds from the exec to the announcement in `startup_seconds`;
+// -1 on failure (the process is then ended).
+pid_t StartTray(TrayRegistrations& registrations, const std::string& program,
+                double& startup_seconds) {
+  registrations.Clear();
+  const double start = NowSeconds();
+  const pid_t pid = qozvar::bench::StartQuietly({program});
+  if (pid < 0) return -1;
+  while (true) {
+    const auto seen =
+        registrations.WaitForRegistration(start + kRegistrationTimeoutSeconds - NowSeconds());
+    if (!seen) break;
+    if (registrations.OwnerProcess(seen->entry) != pid) continue;
+    startup_seconds = seen->seen_seconds - start;
+    return pid;
+  }
+  qozvar::bench::Terminate(pid);
+  return -1;
+}
+
+void StopTray(TrayRegistrations& registrations, pid_t pid) {
+  qozvar::bench::Terminate(pid);
+  registrations.WaitUntilNoItem(5);
+}
+
+int Startup(TrayRegistrations& registrations, int runs, const std::string& program,
+            const std::string& reference) {
+  // Both once untimed, for the page cache.
+  for (const std::string* each : {&program, &reference}) {
+    double ignored = 0;
+    const pid_t pid = StartTray(registrations, *each, ignored);
+    if (pid < 0) return Fail("a program registers no tray item");
+    StopTray(registrations, pid);
+  }
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  for (int run = 0; run < runs; ++run) {
+    const bool ours_first = run % 2 == 0;
+    for (const bool is_ours : {ours_first, !ours_first}) {
+      double seconds = 0;
+      const pid_t pid = StartTray(registrations, is_ours ? program : reference, seconds);
+      if (pid < 0) return Fail("a program registered no tray item during the runs");
+      StopTray(registrations, pid);
+      (is_ours ? ours : theirs).push_back(seconds * 1000);
+    }
+  }
+  const double median_ours = qozvar::bench::Median(ours);
+  const double median_theirs = qozvar::bench::Median(theirs);
+  std::printf("median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n",
+              median_ours, median_theirs, qozvar::bench::Percentile(ours, 0.95),
+              qozvar::bench::Percentile(theirs, 0.95),
+              median_theirs > 0 ? median_ours / median_theirs : 0.0);
+  return 0;
+}
+
+int Idle(TrayRegistrations& registrations, double seconds, const std::string& program,
+         const std::string& reference) {
+  double ignored = 0;
+  const pid_t ours = StartTray(registrations, program, ignored);
+  const pid_t theirs = ours < 0 ? -1 : StartTray(registrations, reference, ignored);
+  if (ours < 0 || theirs < 0) {
+    qozvar::bench::Terminate(ours);
+    return Fail("a program registers no tray item");
+  }
+  qozvar::bench::SleepSeconds(kSettleSeconds);
+  const auto rss_ours = qozvar::bench::ResidentKib(ours);
+  const auto rss_theirs = qozvar::bench::ResidentKib(theirs);
+  const auto switches_ours = qozvar::bench::ContextSwitches(ours);
+  const auto switches_theirs = qozvar::bench::ContextSwitches(theirs);
+  qozvar::bench::SleepSeconds(seconds);
+  const auto later_ours = qozvar::bench::ContextSwitches(ours);
+  const auto later_theirs = qozvar::bench::ContextSwitches(theirs);
+  StopTray(registrations, ours);
+  StopTray(registrations, theirs);
+  if (!rss_ours || !rss_theirs || !switches_ours || !switches_theirs || !later_ours ||
+      !later_theirs) {
+    return Fail("a program ended while it was measured");
+  }
+  std::printf("rss_a_kib=%lld\nrss_b_kib=%lld\nrss_ratio=%.3f\nwakeups_a=%lld\nwakeups_b=%lld\n",
+              static_cast<long long>(*rss_ours), static_cast<long long>(*rss_theirs),
+              static_cast<double>(*rss_ours) / static_cast<double>(*rss_theirs),
+              static_cast<long long>(*later_ours - *switches_ours),
+              static_cast<long long>(*later_theirs - *switches_theirs));
+  return 0;
+}
+
+// True when OUTPUT's submenu has a checked item for `mode` ("1280x720 - Native @ 60 Hz").
+bool MenuShowsMode(const QDBusConnection& bus, const QString& output, const QString& mode) {
+  const auto address = qozvar::desktop::FindRegisteredMenu(bus);
+  if (!address) return false;
+  const auto menu = qozvar::desktop::FetchMenu(bus, *address);
+  if (!menu) return false;
+  const qozvar::desktop::MenuNode* submenu = qozvar::desktop::FindByLabelPath(*menu, {output});
+  if (submenu == nullptr) return false;
+  for (const qozvar::desktop::MenuNode& item : submenu->children) {
+    if (item.checked() && item.label.startsWith(mode + " - ")) return true;
+  }
+  return false;
+}
+
+bool WaitForMenu(const QDBusConnection& bus, const QString& output, const QString& mode) {
+  const double deadline = NowSeconds() + kMenuTimeoutSeconds;
+  while (!MenuShowsMode(bus, output, mode)) {
+    if (NowSeconds() > deadline) return false;
+    qozvar::bench::SleepSeconds(kMenuPollSeconds);
+  }
+  return true;
+}
+
+// CPU time once the process has stopped using any (two equal readings in a row).
+std::optional<double> CpuWhenQuiet(pid_t pid) {
+  constexpr double kInterval = 0.25;
+  std::optional<double> before = qozvar::bench::CpuMilliseconds(pid);
+  for (int i = 0; i < 120 && before; ++i) {
+    qozvar::bench::SleepSeconds(kInterval);
+    const std::optional<double> now = qozvar::bench::CpuMilliseconds(pid);
+    if (now == before) return now;
+    before = now;
+  }
+  return std::nullopt;
+}
+
+bool Xrandr(const std::string& output, const std::string& mode) {
+  return qozvar::bench::RunQuietly({"xrandr", "--output", output, "--mode", mode}) == 0;
+}
+
+int Storm(TrayRegistrations& registrations, const QDBusConnection& bus, int changes,
+          const std::string& program, const std::string& output, const std::string& mode_a,
+          const std::string& mode_b, const std::string& mode_final) {
+  const QString output_label = QString::fromStdString(output);
+  if (!Xrandr(output, mode_a)) return Fail("xrandr cannot set the first mode");
+  double ignored = 0;
+  const pid_t pid = StartTray(registrations, program, ignored);
+  if (pid < 0) return Fail("the program registers no tray item");
+  const bool ready = WaitForMenu(bus, output_label, QString::fromStdString(mode_a));
+  const std::optional<double> cpu_before = ready ? CpuWhenQuiet(pid) : std::nullopt;
+  if (!cpu_before) {
+    StopTray(registrations, pid);
+    return Fail("the menu never shows the first mode");
+  }
+
+  const double start = NowSeconds();
+  bool switched = true;
+  for (int i = 0; i + 1 < changes; ++i)
+    switched = Xrandr(output, i % 2 == 0 ? mode_b : mode_a) && switched;
+  switched = Xrandr(output, mode_final) && switched;
+  const double burst_end = NowSeconds();
+  const bool current = WaitForMenu(bus, output_label, QString::fromStdString(mode_final));
+  const double menu_current = NowSeconds();
+  const std::optional<double> cpu_after = CpuWhenQuiet(pid);
+  StopTray(registrations, pid);
+  if (!switched) return Fail("an xrandr switch failed");
+  if (!current || !cpu_after) return Fail("the menu never caught up");
+
+  const double cpu_ms = *cpu_after - *cpu_before;
+  std::printf(
+      "burst_ms=%.1f\ncurrent_after_burst_ms=%.1f\ncurrent_from_start_ms=%.1f\n"
+      "cpu_ms=%.0f\ncpu_per_change_ms=%.2f\n",
+      (burst_end - start) * 1000, (menu_current - burst_end) * 1000, (menu_current - start) * 1000,
+      cpu_ms, cpu_ms / changes);
+  return 0;
+}
+
+int Usage() {
+  std::fputs(
+      "usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE\n"
+      "       qozvar-tray-bench idle SECONDS PROGRAM REFERENCE\n"
+      "       qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2) return Usage();
+  const std::string& command = args[0];
+  const int count = std::atoi(args[1].c_str());
+  if (count < 1) return Usage();
+
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return Fail("no session bus");
+  TrayRegistrations registrations(bus);
+  if (!registrations.Listening()) return Fail("cannot follow the tray watcher");
+
+  if (command == "startup" && args.size() == 4) {
+    return Startup(registrations, count, args[2], args[3]);
+  }
+  if (command == "idle" && args.size() == 4) return Idle(registrations, count, args[2], args[3]);
+  if (command == "storm" && args.size() == 7) {
+    return Storm(registrations, bus, count, args[2], args[3], args[4], args[5], args[6]);
+  }
+  return Usage();
+}

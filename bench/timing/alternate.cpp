@@ -1,0 +1,69 @@
+// Times two commands as whole processes, one run of each in turn, so that both see the same
+// moments of a noisy machine.
+//
+// Usage: qozvar-alternate RUNS COMMAND_A... -- COMMAND_B...
+// Prints key=value lines: median_a_ms, median_b_ms, p95_a_ms, p95_b_ms, ratio (median a / b).
+// Exit status 1 when a run fails, 2 on wrong usage.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "processes.h"
+#include "sample_stats.h"
+
+namespace {
+
+using qozvar::bench::NowSeconds;
+using qozvar::bench::RunQuietly;
+
+// Milliseconds of one run; negative when the command failed.
+double TimedRun(const std::vector<std::string>& command) {
+  const double start = NowSeconds();
+  const int status = RunQuietly(command);
+  const double elapsed_ms = (NowSeconds() - start) * 1000;
+  return status == 0 ? elapsed_ms : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto separator = std::find(args.begin(), args.end(), "--");
+  const int runs = args.empty() ? 0 : std::atoi(args[0].c_str());
+  if (runs < 1 || separator == args.end() || separator == args.begin() + 1 ||
+      separator + 1 == args.end()) {
+    std::fputs("usage: qozvar-alternate RUNS COMMAND_A... -- COMMAND_B...\n", stderr);
+    return 2;
+  }
+  const std::vector<std::string> a(args.begin() + 1, separator);
+  const std::vector<std::string> b(separator + 1, args.end());
+
+  // One untimed run each fills the page cache and the server's caches for both.
+  if (TimedRun(a) < 0 || TimedRun(b) < 0) {
+    std::fputs("qozvar-alternate: a command fails\n", stderr);
+    return 1;
+  }
+  std::vector<double> times_a;
+  std::vector<double> times_b;
+  for (int run = 0; run < runs; ++run) {
+    // Who goes first changes every run, so neither always follows the other.
+    const bool a_first = run % 2 == 0;
+    const double first = TimedRun(a_first ? a : b);
+    const double second = TimedRun(a_first ? b : a);
+    if (first < 0 || second < 0) {
+      std::fputs("qozvar-alternate: a command failed during the runs\n", stderr);
+      return 1;
+    }
+    times_a.push_back(a_first ? first : second);
+    times_b.push_back(a_first ? second : first);
+  }
+  const double median_a = qozvar::bench::Median(times_a);
+  const double median_b = qozvar::bench::Median(times_b);
+  std::printf("median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n",
+              median_a, median_b, qozvar::bench::Percentile(times_a, 0.95),
+              qozvar::bench::Percentile(times_b, 0.95), median_b > 0 ? median_a / median_b : 0.0);
+  return 0;
+}

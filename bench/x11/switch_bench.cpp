@@ -1,0 +1,166 @@
+// A mode switch timed from the choice to the moment the X server reports the new
+// configuration: in-process through X11DisplayServices against the `xrandr --output OUT --mode
+// MODE` command for the same change, one of each in turn.
+//
+// Usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B   (modes as WIDTHxHEIGHT, named so on
+//        the server; OUTPUT is driven in MODE_A or MODE_B and is the rightmost, so that no
+//        neighbour moves)
+// Prints key=value lines: median_ours_ms, median_xrandr_ms, p95_ours_ms, p95_xrandr_ms, ratio.
+// Exit status 1 when a switch fails or is never reported, 2 on wrong usage.
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/x11/x11_display_services.h"
+#include "processes.h"
+#include "sample_stats.h"
+
+namespace {
+
+using qozvar::bench::NowSeconds;
+
+constexpr double kReportTimeoutSeconds = 5;
+// Long enough for the rest of one change's notifications to arrive, so that they are not
+// taken for the next change's.
+constexpr double kSettleSeconds = 0.05;
+
+struct ModeSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+};
+
+std::optional<ModeSize> ParseModeSize(const std::string& text) {
+  ModeSize size;
+  char tail = 0;
+  long long width = 0;
+  long long height = 0;
+  if (std::sscanf(text.c_str(), "%lldx%lld%c", &width, &height, &tail) != 2) return std::nullopt;
+  size.width = width;
+  size.height = height;
+  return size;
+}
+
+class SwitchRig {
+ public:
+  explicit SwitchRig(std::string output) : output_(std::move(output)) {
+    services_.RegisterReconfigurationCallback(
+        [this](qozvar::DisplayId, std::uint32_t) { reported_ = true; });
+  }
+
+  bool Connected() const { return services_.ConnectionFd() >= 0; }
+
+  // The display that shows `output_` and its mode of `size`; null when there is none.
+  qozvar::ModeHandle FindMode(const ModeSize& size, qozvar::DisplayId& display) {
+    std::vector<qozvar::DisplayId> ids;
+    if (services_.GetActiveDisplayList(8, ids) != 0) return nullptr;
+    for (const qozvar::DisplayId id : ids) {
+      if (services_.ScreenName(id) != output_) continue;
+      const auto modes = services_.CopyAllDisplayModes(id, nullptr);
+      if (!modes) return nullptr;
+      for (const qozvar::ModeHandle& mode : *modes) {
+        if (mode && mode->PixelWidth() == size.width && mode->PixelHeight() == size.height) {
+          display = id;
+          return mode;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  // Milliseconds from the request to the report; negative on failure.
+  double SwitchOurselves(const ModeSize& size) {
+    qozvar::DisplayId display = 0;
+    const qozvar::ModeHandle mode = FindMode(size, display);
+    if (!mode) return -1;
+    Settle();
+    const double start = NowSeconds();
+    if (services_.SetDisplayMode(display, *mode) != 0) return -1;
+    return WaitForReport(start);
+  }
+
+  double SwitchWithXrandr(const ModeSize& size) {
+    const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
+    Settle();
+    const double start = NowSeconds();
+    if (qozvar::bench::RunQuietly({"xrandr", "--output", output_, "--mode", mode}) != 0) {
+      return -1;
+    }
+    return WaitForReport(start);
+  }
+
+ private:
+  void Settle() {
+    qozvar::bench::SleepSeconds(kSettleSeconds);
+    services_.ProcessPendingEvents();
+    reported_ = false;
+  }
+
+  double WaitForReport(double start) {
+    const double deadline = start + kReportTimeoutSeconds;
+    // Xlib may already hold the notification in its queue from the switch's own replies.
+    services_.ProcessPendingEvents();
+    while (!reported_) {
+      const double left = deadline - NowSeconds();
+      if (left <= 0) return -1;
+      pollfd watch{services_.ConnectionFd(), POLLIN, 0};
+      poll(&watch, 1, static_cast<int>(left * 1000) + 1);
+      services_.ProcessPendingEvents();
+    }
+    return (NowSeconds() - start) * 1000;
+  }
+
+  qozvar::X11DisplayServices services_;
+  std::string output_;
+  bool reported_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc == 5 ? std::atoi(argv[1]) : 0;
+  const std::optional<ModeSize> mode_a = argc == 5 ? ParseModeSize(argv[3]) : std::nullopt;
+  const std::optional<ModeSize> mode_b = argc == 5 ? ParseModeSize(argv[4]) : std::nullopt;
+  if (runs < 1 || !mode_a || !mode_b) {
+    std::fputs("usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B\n", stderr);
+    return 2;
+  }
+  SwitchRig rig(argv[2]);
+  if (!rig.Connected()) {
+    std::fputs("qozvar-switch-bench: cannot open the X display\n", stderr);
+    return 1;
+  }
+  // Start from MODE_A whatever the output shows, then go back and forth: each run makes a
+  // real change, and both ways take each direction equally often.
+  if (rig.SwitchWithXrandr(*mode_b) < 0 || rig.SwitchOurselves(*mode_a) < 0) {
+    std::fputs("qozvar-switch-bench: the first switches failed\n", stderr);
+    return 1;
+  }
+  std::vector<double> ours;
+  std::vector<double> xrandr;
+  for (int run = 0; run < runs; ++run) {
+    const bool ours_first = run % 2 == 0;
+    const ModeSize& there = ours_first ? *mode_b : *mode_a;
+    const ModeSize& back = ours_first ? *mode_a : *mode_b;
+    const double first = ours_first ? rig.SwitchOurselves(there) : rig.SwitchWithXrandr(there);
+    const double second = ours_first ? rig.SwitchWithXrandr(back) : rig.SwitchOurselves(back);
+    if (first < 0 || second < 0) {
+      std::fputs("qozvar-switch-bench: a switch failed or was not reported\n", stderr);
+      return 1;
+    }
+    ours.push_back(ours_first ? first : second);
+    xrandr.push_back(ours_first ? second : first);
+  }
+  const double median_ours = qozvar::bench::Median(ours);
+  const double median_xrandr = qozvar::bench::Median(xrandr);
+  std::printf(
+      "median_ours_ms=%.3f\nmedian_xrandr_ms=%.3f\np95_ours_ms=%.3f\np95_xrandr_ms=%.3f\n"
+      "ratio=%.3f\n",
+      median_ours, median_xrandr, qozvar::bench::Percentile(ours, 0.95),
+      qozvar::bench::Percentile(xrandr, 0.95),
+      median_xrandr > 0 ? median_ours / median_xrandr : 0.0);
+  return 0;
+}
