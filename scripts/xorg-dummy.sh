@@ -3,6 +3,8 @@
 #   scripts/xorg-dummy.sh start DIR   starts a server on a free display number; writes
 #                                     DIR/display (":N"), DIR/pid, DIR/xorg.conf, DIR/xorg.log
 #   scripts/xorg-dummy.sh stop DIR    stops the server whose pid is in DIR/pid
+# With XORG_DUMMY_OWNER_PID set, the server is also stopped once that process has ended, so
+# that a test that crashes before its clean-up leaves no server behind.
 # The dummy driver offers outputs DUMMY0..DUMMY15; DUMMY0 comes up driven. More come up with
 #   xrandr --addmode DUMMY1 1280x720 && xrandr --output DUMMY1 --mode 1280x720 --right-of DUMMY0
 # The driver refuses interlaced and double-scan modelines in the config; xrandr --newmode and
@@ -110,6 +112,17 @@ stop_pid() {
   return 0
 }
 
+# Stops the server when its owner ends; ends by itself when the server is stopped first.
+watch_owner() {
+  local owner=$1 pid=$2
+  [[ "$owner" =~ ^[0-9]+$ ]] || return 0
+  (
+    while is_running "$owner" && is_running "$pid"; do sleep 1; done
+    is_running "$pid" && stop_pid "$pid"
+  ) </dev/null >/dev/null 2>&1 &
+  disown
+}
+
 start() {
   local dir=$1
   mkdir -p "$dir" "$dir/xorg.conf.d"
@@ -128,6 +141,7 @@ start() {
     if wait_until_ready "$number" "$pid"; then
       echo "$pid" >"$dir/pid"
       echo ":$number" >"$dir/display"
+      [ -n "${XORG_DUMMY_OWNER_PID:-}" ] && watch_owner "$XORG_DUMMY_OWNER_PID" "$pid"
       return 0
     fi
     # Lost a race for the number, or the server failed: stop what is left and try another.

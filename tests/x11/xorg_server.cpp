@@ -1,10 +1,13 @@
 #include "x11/xorg_server.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace qozvar {
 
@@ -31,7 +34,11 @@ XorgServer::~XorgServer() {
 
 bool XorgServer::Start() {
   if (folder_.empty()) return false;
-  if (std::system((ScriptCommand("start", folder_) + " >/dev/null").c_str()) != 0) return false;
+  // The script stops the server should this process end before Stop().
+  const std::string owner = "XORG_DUMMY_OWNER_PID=" + std::to_string(getpid()) + " ";
+  if (std::system((owner + ScriptCommand("start", folder_) + " >/dev/null").c_str()) != 0) {
+    return false;
+  }
   std::ifstream display_file(folder_ + "/display");
   std::getline(display_file, display_name_);
   return !display_name_.empty();
