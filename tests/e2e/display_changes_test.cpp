@@ -12,7 +12,7 @@ TEST_F(EndToEnd, PluggingInAThirdOutputGivesTheMenuAThirdSubmenu) {
   desktop_->Xrandr({"--output", "DUMMY2", "--mode", "1024x768", "--right-of", "DUMMY1"});
 
   std::optional<DisplaySubmenu> added;
-  EXPECT_TRUE(WaitUntil([&] { return (added = SubmenuOf("DUMMY2")).has_value(); }));
+  EXPECT_TRUE(WaitUntil([&] { return (added = SubmenuOf("DUMMY2")).has_value(); })) << MenuDump();
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->modes, (std::vector<ModeItem>{{"1024x768 - Native @ 60 Hz", true}}));
   const std::vector<std::string> top = TopLevelLabels(*Menu());

@@ -79,6 +79,11 @@ std::optional<MenuNode> EndToEnd::Menu() {
   return desktop::FetchMenu(*bus_, *address_);
 }
 
+std::string EndToEnd::MenuDump() {
+  const std::optional<MenuNode> menu = Menu();
+  return menu ? desktop::MenuToText(*menu).toStdString() : "(the menu cannot be read)\n";
+}
+
 void EndToEnd::Choose(const QStringList& labels) {
   const std::optional<MenuNode> menu = Menu();
   ASSERT_TRUE(menu.has_value()) << "the menu cannot be read";

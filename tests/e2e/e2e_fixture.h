@@ -48,6 +48,8 @@ class EndToEnd : public ::testing::Test {
   std::optional<int> QuitByMenu();
 
   std::optional<desktop::MenuNode> Menu();
+  // The menu as text, for failure messages.
+  std::string MenuDump();
   // Chooses the item at this label path of the menu as it is now; fails the test when absent.
   void Choose(const QStringList& labels);
   std::vector<XrandrOutput> Outputs() const;

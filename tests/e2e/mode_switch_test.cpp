@@ -45,7 +45,7 @@ TEST_F(EndToEnd, ChoosingAModeSwitchesTheDisplayAndPutsItAtTheHeadOfTheRecentMod
   EXPECT_TRUE(WaitUntil([&] {
     submenu = SubmenuOf("DUMMY1");
     return submenu && !submenu->recent.empty() && submenu->recent[0].title == title;
-  }));
+  })) << MenuDump();
   ASSERT_TRUE(submenu.has_value());
   ASSERT_EQ(submenu->recent.size(), 2u);
   EXPECT_EQ(submenu->recent[0], (ModeItem{title, true}));
