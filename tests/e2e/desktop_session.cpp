@@ -170,12 +170,21 @@ TrayProgram::~TrayProgram() {
 
 void TrayProgram::Terminate() const { kill(pid_, SIGTERM); }
 
+bool TrayProgram::Reaped() {
+  if (!ended_ && waitpid(pid_, &wait_status_, WNOHANG) == pid_) ended_ = true;
+  return ended_;
+}
+
 std::optional<int> TrayProgram::WaitForExit(std::chrono::milliseconds limit) {
-  int status = 0;
-  const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
-  if (!ended) return std::nullopt;
-  ended_ = true;
-  return ExitStatusOf(status);
+  if (!WaitUntil([&] { return Reaped(); }, limit)) return std::nullopt;
+  return ExitStatusOf(wait_status_);
+}
+
+std::optional<std::string> TrayProgram::Ending() {
+  if (!Reaped()) return std::nullopt;
+  if (WIFSIGNALED(wait_status_))
+    return "killed by signal " + std::to_string(WTERMSIG(wait_status_));
+  return "exit status " + std::to_string(ExitStatusOf(wait_status_));
 }
 
 std::string TrayProgram::Log() const { return ReadFile(log_); }

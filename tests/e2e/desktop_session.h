@@ -72,11 +72,16 @@ class TrayProgram {
   void Terminate() const;
   // The exit status once the program has ended within the limit; -1 for a death by signal.
   std::optional<int> WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(15));
+  // How the program ended ("exit status 0", "killed by signal 11"), or nothing while it runs.
+  std::optional<std::string> Ending();
   std::string Log() const;
 
  private:
+  bool Reaped();
+
   pid_t pid_ = -1;
   bool ended_ = false;
+  int wait_status_ = 0;
   std::filesystem::path log_;
 };
 

@@ -80,6 +80,7 @@ std::optional<MenuNode> EndToEnd::Menu() {
 }
 
 std::string EndToEnd::MenuDump() {
+  if (const auto ending = program_->Ending()) return "the program has ended: " + *ending + "\n";
   const std::optional<MenuNode> menu = Menu();
   return menu ? desktop::MenuToText(*menu).toStdString() : "(the menu cannot be read)\n";
 }
