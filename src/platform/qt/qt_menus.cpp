@@ -47,8 +47,9 @@ void DisposeMenu(QMenu* menu) {
 
 // ---------------------------------------------------------------------------------------
 
-QtPlatformMenuItem::QtPlatformMenuItem(QAction* action, QtPlatformMenu& holder)
-    : action_(action), holder_(holder) {}
+QtPlatformMenuItem::QtPlatformMenuItem(QAction* action, QtPlatformMenu& holder,
+                                       std::optional<MenuItemId> id)
+    : action_(action), holder_(holder), id_(id) {}
 
 QtPlatformMenuItem::~QtPlatformMenuItem() = default;
 
@@ -65,12 +66,6 @@ std::string QtPlatformMenuItem::Title() const { return action_->text().toStdStri
 void QtPlatformMenuItem::SetEnabled(bool enabled) { action_->setEnabled(enabled); }
 
 PlatformMenu* QtPlatformMenuItem::Menu() { return &holder_; }
-
-std::optional<MenuItemId> QtPlatformMenuItem::Id() const {
-  const QVariant id = action_->property(kIdProperty);
-  if (!id.isValid()) return std::nullopt;
-  return id.toLongLong();
-}
 
 QtPlatformMenu* QtPlatformMenuItem::MakeSubmenu(QMenu* menu) {
   submenu_ = std::make_unique<QtPlatformMenu>(menu);
@@ -93,8 +88,8 @@ PlatformMenuItem* QtPlatformMenu::ItemWithTag(MenuItemId tag) {
   return nullptr;
 }
 
-QtPlatformMenuItem& QtPlatformMenu::Add(QAction* action) {
-  items_.push_back(std::make_unique<QtPlatformMenuItem>(action, *this));
+QtPlatformMenuItem& QtPlatformMenu::Add(QAction* action, std::optional<MenuItemId> id) {
+  items_.push_back(std::make_unique<QtPlatformMenuItem>(action, *this, id));
   return *items_.back();
 }
 
@@ -144,7 +139,7 @@ void QtMenuServices::AppendMenuItem(MenuItemId id, const std::string& text) {
     if (action->isCheckable()) action->setChecked(!checked);
     on_chosen_(id);
   });
-  menu->Add(action);
+  menu->Add(action, id);
 }
 
 void QtMenuServices::AppendMenuSeparator() {
@@ -160,7 +155,7 @@ void QtMenuServices::BeginSubmenu(const std::string& title) {
   QMenu* submenu = menu->Native()->addMenu(QString::fromStdString(parsed.title));
   QAction* action = submenu->menuAction();
   action->setProperty(kIdProperty, static_cast<qlonglong>(-1));
-  current_.push_back(menu->Add(action).MakeSubmenu(submenu));
+  current_.push_back(menu->Add(action, -1).MakeSubmenu(submenu));
 }
 
 void QtMenuServices::EndSubmenu() {

@@ -16,7 +16,7 @@ class QtPlatformMenu;
 
 class QtPlatformMenuItem final : public PlatformMenuItem {
  public:
-  QtPlatformMenuItem(QAction* action, QtPlatformMenu& holder);
+  QtPlatformMenuItem(QAction* action, QtPlatformMenu& holder, std::optional<MenuItemId> id);
   ~QtPlatformMenuItem() override;
 
   PlatformMenu* Submenu() override;
@@ -27,12 +27,15 @@ class QtPlatformMenuItem final : public PlatformMenuItem {
 
   QAction* Action() const { return action_; }
   // Items without an id (separators) answer nullopt.
-  std::optional<MenuItemId> Id() const;
+  std::optional<MenuItemId> Id() const { return id_; }
   QtPlatformMenu* MakeSubmenu(QMenu* menu);
 
  private:
   QAction* action_;
   QtPlatformMenu& holder_;
+  // Kept beside the action's property: every checkmark and lookup by id reads it, and a
+  // QObject property lookup costs a string search each time.
+  std::optional<MenuItemId> id_;
   std::unique_ptr<QtPlatformMenu> submenu_;
 };
 
@@ -49,7 +52,7 @@ class QtPlatformMenu final : public PlatformMenu {
   void SetAutoenablesItems(bool /*autoenables*/) override {}
 
   QMenu* Native() const { return menu_; }
-  QtPlatformMenuItem& Add(QAction* action);
+  QtPlatformMenuItem& Add(QAction* action, std::optional<MenuItemId> id = std::nullopt);
   // The first item with this id: this menu's own items first, then each submenu in order.
   QtPlatformMenuItem* FindItem(MenuItemId id);
 
