@@ -54,6 +54,10 @@ class SwitchRig {
   bool Connected() const { return services_.ConnectionFd() >= 0; }
 
   // The display that shows `output_` and its mode of `size`; null when there is none.
+  qozvar::ModeHandle FindMode(const ModeSize& size) {
+    qozvar::DisplayId ignored = 0;
+    return FindMode(size, ignored);
+  }
   qozvar::ModeHandle FindMode(const ModeSize& size, qozvar::DisplayId& display) {
     std::vector<qozvar::DisplayId> ids;
     if (services_.GetActiveDisplayList(8, ids) != 0) return nullptr;
@@ -83,16 +87,26 @@ class SwitchRig {
   }
 
   double SwitchWithXrandr(const ModeSize& size) {
-    const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
     Settle();
     const double start = NowSeconds();
-    if (qozvar::bench::RunQuietly({"xrandr", "--output", output_, "--mode", mode}) != 0) {
-      return -1;
-    }
+    if (!Xrandr(size)) return -1;
     return WaitForReport(start);
   }
 
+  // Puts the output in `size` whatever it shows now; a switch to the mode it already has is
+  // never reported, so nothing is waited for.
+  bool Prepare(const ModeSize& size) {
+    const bool switched = Xrandr(size);
+    Settle();
+    return switched && FindMode(size) != nullptr;
+  }
+
  private:
+  bool Xrandr(const ModeSize& size) {
+    const std::string mode = std::to_string(size.width) + "x" + std::to_string(size.height);
+    return qozvar::bench::RunQuietly({"xrandr", "--output", output_, "--mode", mode}) == 0;
+  }
+
   void Settle() {
     qozvar::bench::SleepSeconds(kSettleSeconds);
     services_.ProcessPendingEvents();
@@ -135,16 +149,16 @@ int main(int argc, char** argv) {
   }
   // Start from MODE_A whatever the output shows, then go back and forth: each run makes a
   // real change, and both ways take each direction equally often.
-  if (rig.SwitchWithXrandr(*mode_b) < 0 || rig.SwitchOurselves(*mode_a) < 0) {
-    std::fputs("qozvar-switch-bench: the first switches failed\n", stderr);
+  if (!rig.Prepare(*mode_a)) {
+    std::fputs("qozvar-switch-bench: the output cannot be put in MODE_A\n", stderr);
     return 1;
   }
   std::vector<double> ours;
   std::vector<double> xrandr;
   for (int run = 0; run < runs; ++run) {
     const bool ours_first = run % 2 == 0;
-    const ModeSize& there = ours_first ? *mode_b : *mode_a;
-    const ModeSize& back = ours_first ? *mode_a : *mode_b;
+    const ModeSize& there = *mode_b;
+    const ModeSize& back = *mode_a;
     const double first = ours_first ? rig.SwitchOurselves(there) : rig.SwitchWithXrandr(there);
     const double second = ours_first ? rig.SwitchWithXrandr(back) : rig.SwitchOurselves(back);
     if (first < 0 || second < 0) {
