@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "services/files.h"
@@ -27,6 +28,18 @@ struct Entry {
   EntryKind kind;
   std::string name;  // comment text, group name or key
   std::string value;
+};
+
+// A group header with the comments and pairs up to the next header; the top section has no
+// header. New pairs of a section go to its end, so sections never move and keep their index.
+struct Section {
+  std::string name;
+  std::vector<Entry> entries;
+};
+
+struct Contents {
+  Section top;
+  std::vector<Section> groups;
 };
 
 // How the file is held: created (written at close in any case), opened for reading and
@@ -91,36 +104,54 @@ std::optional<Entry> ParseLine(std::string_view line) {
 }
 
 // Lines end at any run of CR and LF.
-std::vector<Entry> ParseEntries(std::string_view text) {
-  std::vector<Entry> entries;
+Contents ParseContents(std::string_view text) {
+  Contents contents;
+  Section* section = &contents.top;
   while (!text.empty()) {
     const auto end = text.find_first_of("\r\n");
-    if (auto entry = ParseLine(text.substr(0, end))) entries.push_back(std::move(*entry));
+    if (auto entry = ParseLine(text.substr(0, end))) {
+      if (entry->kind == EntryKind::kGroup) {
+        section = &contents.groups.emplace_back(Section{std::move(entry->name), {}});
+      } else {
+        section->entries.push_back(std::move(*entry));
+      }
+    }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end);
     text.remove_prefix(std::min(text.find_first_not_of("\r\n"), text.size()));
   }
-  return entries;
+  return contents;
 }
 
-std::string Serialize(const std::vector<Entry>& entries) {
-  std::string out(kByteOrderMark);
-  out.push_back('\n');
-  for (const Entry& entry : entries) {
-    switch (entry.kind) {
-      case EntryKind::kComment:
-        out.append("; ").append(entry.name);
-        break;
-      case EntryKind::kGroup:
-        out.append("[").append(entry.name).append("]");
-        break;
-      case EntryKind::kPair:
-        out.append(entry.name).append(" = ").append(entry.value);
-        break;
+void AppendSection(std::string& out, const Section& section) {
+  for (const Entry& entry : section.entries) {
+    if (entry.kind == EntryKind::kComment) {
+      out.append("; ").append(entry.name);
+    } else {
+      out.append(entry.name).append(" = ").append(entry.value);
     }
     out.push_back('\n');
   }
+}
+
+std::string Serialize(const Contents& contents) {
+  std::string out(kByteOrderMark);
+  out.push_back('\n');
+  AppendSection(out, contents.top);
+  for (const Section& group : contents.groups) {
+    out.append("[").append(group.name).append("]\n");
+    AppendSection(out, group);
+  }
   return out;
+}
+
+// Group names compare with A to Z folded; this is the form they are indexed by.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return folded;
 }
 
 // As "%lld" reads: white space, a sign, decimal digits; beyond the range, the nearest limit.
@@ -170,23 +201,27 @@ struct PrefsFile::State {
   Holding holding = Holding::kNone;
   std::string path;
   bool changed = false;
-  std::vector<Entry> entries;
-  std::optional<std::size_t> current_group;  // index of its header; none: the top section
+  Contents contents;
+  std::unordered_map<std::string, std::size_t> first_group_named;  // by folded name
+  std::optional<std::size_t> current_group;                        // none: the top section
   std::optional<std::string> pending_group;
 
   bool Held() const { return holding != Holding::kNone; }
 
-  std::size_t SectionStart() const { return current_group ? *current_group + 1 : 0; }
+  Section& CurrentSection() {
+    return current_group ? contents.groups[*current_group] : contents.top;
+  }
 
-  // The next group header at or after `from`, or the end of the list.
-  std::size_t NextHeader(std::size_t from) const {
-    while (from < entries.size() && entries[from].kind != EntryKind::kGroup) ++from;
-    return from;
+  void Load(Contents loaded) {
+    contents = std::move(loaded);
+    for (std::size_t i = 0; i < contents.groups.size(); ++i) {
+      first_group_named.try_emplace(FoldedName(contents.groups[i].name), i);
+    }
   }
 
   Entry* FindPair(std::string_view key) {
-    for (std::size_t i = SectionStart(), end = NextHeader(i); i < end; ++i) {
-      if (entries[i].kind == EntryKind::kPair && SameName(entries[i].name, key)) return &entries[i];
+    for (Entry& entry : CurrentSection().entries) {
+      if (entry.kind == EntryKind::kPair && SameName(entry.name, key)) return &entry;
     }
     return nullptr;
   }
@@ -199,8 +234,9 @@ struct PrefsFile::State {
   void Write(std::u16string_view key, std::string value) {
     if (!Held()) return;
     if (pending_group) {
-      entries.push_back({EntryKind::kGroup, std::move(*pending_group), {}});
-      current_group = entries.size() - 1;
+      current_group = contents.groups.size();
+      first_group_named.try_emplace(FoldedName(*pending_group), *current_group);
+      contents.groups.push_back(Section{std::move(*pending_group), {}});
       pending_group.reset();
     }
     std::string key_utf8 = ToUtf8(key);
@@ -208,9 +244,7 @@ struct PrefsFile::State {
       pair->name = std::move(key_utf8);
       pair->value = std::move(value);
     } else {
-      const auto at = static_cast<std::ptrdiff_t>(NextHeader(SectionStart()));
-      entries.insert(entries.begin() + at,
-                     Entry{EntryKind::kPair, std::move(key_utf8), std::move(value)});
+      CurrentSection().entries.push_back({EntryKind::kPair, std::move(key_utf8), std::move(value)});
     }
     changed = true;
   }
@@ -220,7 +254,7 @@ struct PrefsFile::State {
     if (!changed) return true;
     changed = false;
     if (holding == Holding::kReadOnly) return false;
-    return ReplaceFileAtomically(path, Serialize(entries));
+    return ReplaceFileAtomically(path, Serialize(contents));
   }
 };
 
@@ -258,9 +292,8 @@ bool PrefsFile::PrefsOpen(const std::string& path) {
     return false;
   }
   const std::string_view text(*bytes);
-  state_->entries = text.starts_with(kByteOrderMark)
-                        ? ParseEntries(text.substr(kByteOrderMark.size()))
-                        : ParseEntries(Latin1ToUtf8(text));
+  state_->Load(text.starts_with(kByteOrderMark) ? ParseContents(text.substr(kByteOrderMark.size()))
+                                                : ParseContents(Latin1ToUtf8(text)));
   state_->holding = holding;
   return true;
 }
@@ -273,12 +306,10 @@ bool PrefsFile::PrefsSelectGroup(std::u16string_view name) {
     return true;
   }
   std::string name_utf8 = ToUtf8(name);
-  for (std::size_t i = 0; i < state_->entries.size(); ++i) {
-    const Entry& entry = state_->entries[i];
-    if (entry.kind == EntryKind::kGroup && SameName(entry.name, name_utf8)) {
-      state_->current_group = i;
-      return true;
-    }
+  if (const auto found = state_->first_group_named.find(FoldedName(name_utf8));
+      found != state_->first_group_named.end()) {
+    state_->current_group = found->second;
+    return true;
   }
   state_->pending_group = std::move(name_utf8);
   return false;
@@ -313,15 +344,15 @@ bool PrefsFile::PrefsBeginGroupScan() {
 
 bool PrefsFile::PrefsNextGroup() {
   if (!state_->Held()) return false;
-  const std::size_t next = state_->NextHeader(state_->SectionStart());
-  if (next == state_->entries.size()) return false;
+  const std::size_t next = state_->current_group ? *state_->current_group + 1 : 0;
+  if (next >= state_->contents.groups.size()) return false;
   state_->current_group = next;
   return true;
 }
 
 Text PrefsFile::PrefsGroupName() {
   if (!state_->current_group) return {};
-  return FromUtf8(state_->entries[*state_->current_group].name);
+  return FromUtf8(state_->contents.groups[*state_->current_group].name);
 }
 
 bool PrefsFile::PrefsClose() {
