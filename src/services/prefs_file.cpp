@@ -1,6 +1,7 @@
 #include "services/prefs_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,8 +183,11 @@ std::int64_t ReadDecimal(std::string_view text) {
   return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-// The whole file, or nothing when it cannot be read (a directory opens but does not read).
+// The whole file, or nothing when it cannot be read. Only regular files are read: a directory
+// opens but does not read, a FIFO would block and a device may never end.
 std::optional<std::string> ReadAll(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   std::string bytes;
   char buffer[1 << 14];
   for (;;) {
@@ -277,10 +281,10 @@ bool PrefsFile::PrefsOpen(const std::string& path) {
   PrefsClose();
   state_->path = path;
   Holding holding = Holding::kOpened;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     holding = Holding::kReadOnly;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   std::optional<std::string> bytes;
   if (fd >= 0) {

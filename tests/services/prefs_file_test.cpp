@@ -251,6 +251,15 @@ TEST_F(PrefsFileTest, CreatesAFileThatCouldNotBeOpenedOnlyWhenWrittenTo) {
   EXPECT_EQ(ReadBytes(path_), std::string(kBom) + "[G]\nk = 5\n");
 }
 
+TEST_F(PrefsFileTest, OpensOnlyRegularFiles) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // reading it would wait for a writer
+  PrefsFile prefs;
+  for (const std::string& path : {path_, folder_.path(), std::string("/dev/zero")}) {
+    EXPECT_FALSE(prefs.PrefsOpen(path)) << path;
+    EXPECT_EQ(prefs.PrefsReadText(u"k", u"default"), u"default");
+  }
+}
+
 TEST_F(PrefsFileTest, RefusesEverythingWhenNoFileIsHeld) {
   PrefsFile prefs;
   EXPECT_FALSE(prefs.PrefsCreate(folder_ / "missing/file.prefs"));
