@@ -43,15 +43,16 @@ bool FindProgram(const std::string& name) {
 
 // The middle process: starts the program's process, reports its id and ends at once, so the
 // program is not a child of the caller. Only async-signal-safe calls from here to the exec: the
-// caller may have other threads, one of which may hold the allocator's lock.
+// caller may have other threads, one of which may hold the allocator's lock. (The C library's
+// execvp builds its candidate paths on the stack and allocates nothing.)
 [[noreturn]] void RunMiddleProcess(int id_write, int exit_write, const char* directory,
                                    char* const* argv) {
   const pid_t program = fork();
   if (program == 0) {
     // The program holds the write end until it ends, which the waiting caller sees as EOF.
     if (exit_write >= 0) fcntl(exit_write, F_SETFD, 0);
+    // A directory that cannot be entered leaves the program in the caller's directory.
     if (directory != nullptr && chdir(directory) != 0) {
-      // the program then starts in the caller's directory
     }
     execvp(argv[0], argv);
     _exit(1);
