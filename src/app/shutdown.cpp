@@ -6,20 +6,6 @@
 #include "display/status_menu.h"
 
 namespace qozvar {
-namespace {
-
-void EmptyRecentItemTables(RecentItemTables& tables) {
-  tables.display_ids.clear();
-  tables.mode_handles.clear();
-  tables.widths.clear();
-  tables.heights.clear();
-  tables.pixel_widths.clear();
-  tables.pixel_heights.clear();
-  tables.labels.clear();
-  tables.refresh_rates.clear();
-}
-
-}  // namespace
 
 void ShutDown(ProgramState& state) {
   SaveRecentModes(state);
@@ -34,7 +20,7 @@ void ShutDown(ProgramState& state) {
   }
 
   ReleaseDisplayList(state);
-  EmptyRecentItemTables(state.recent_item_tables);
+  state.recent_item_tables.Clear();
   state.recent_mode_lists.clear();
   state.text_map.clear();
   state.mode_list_options.reset();

@@ -73,6 +73,18 @@ struct RecentItemTables {
   TextKeyedMap<std::int64_t> pixel_heights;
   TextKeyedMap<Text> labels;
   TextKeyedMap<double> refresh_rates;
+
+  // Empties the eight tables in the order of their fields.
+  void Clear() {
+    display_ids.clear();
+    mode_handles.clear();
+    widths.clear();
+    heights.clear();
+    pixel_widths.clear();
+    pixel_heights.clear();
+    labels.clear();
+    refresh_rates.clear();
+  }
 };
 
 }  // namespace qozvar

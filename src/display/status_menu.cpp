@@ -9,17 +9,6 @@
 namespace qozvar {
 namespace {
 
-void ClearRecentItemTables(RecentItemTables& tables) {
-  tables.display_ids.clear();
-  tables.mode_handles.clear();
-  tables.widths.clear();
-  tables.heights.clear();
-  tables.pixel_widths.clear();
-  tables.pixel_heights.clear();
-  tables.labels.clear();
-  tables.refresh_rates.clear();
-}
-
 // The values are the catalogue entry's, not the recent entry's: a seeded recent entry has
 // pixel height 0, the mode behind it has its real one.
 void EnterRecentItem(RecentItemTables& tables, MenuItemId id, const DisplayModeEntry& mode) {
@@ -130,7 +119,7 @@ void DecorateSubmenus(ProgramState& state) {
 
 void BuildStatusMenu(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
-  ClearRecentItemTables(state.recent_item_tables);
+  state.recent_item_tables.Clear();
   BuildDisplayList(state);
 
   if (menus.HasMenu(kStatusMenuNumber)) menus.ReleaseMenu(kStatusMenuNumber);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "services/files.h"
 
 namespace qozvar {

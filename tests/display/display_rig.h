@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "commands/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qozvar::testing {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "commands/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "display/status_menu.h"
 #include "display_rig.h"
 #include "platform/fake/fake_platform.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "commands/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qozvar::testing {
