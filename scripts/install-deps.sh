@@ -10,12 +10,14 @@ packages=(
   # X11 RandR display back end
   libx11-dev libxrandr-dev
   # Qt tray back end (widgets, D-Bus, sound)
-  qt6-base-dev qt6-multimedia-dev libqt6svg6-dev qt6-svg-dev
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
   dbus dbus-x11 trayer imagemagick libxtst-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
+  # a German locale, to prove that numbers are written the same whatever the locale
+  locales
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -27,9 +29,13 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update
-apt-get install -y --no-install-recommends "${missing[@]}"
+
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  locale-gen >/dev/null
+fi
