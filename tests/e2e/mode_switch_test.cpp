@@ -38,8 +38,10 @@ TEST_F(EndToEnd, ChoosingAModeSwitchesTheDisplayAndPutsItAtTheHeadOfTheRecentMod
   Choose({"DUMMY1", title.c_str()});
 
   EXPECT_TRUE(WaitUntil([&] {
-    const XrandrOutput* output = FindOutput(Outputs(), "DUMMY1");
-    return output->active && output->width == target.width && output->height == target.height;
+    const auto outputs = Outputs();
+    const XrandrOutput* output = FindOutput(outputs, "DUMMY1");
+    return output && output->active && output->width == target.width &&
+           output->height == target.height;
   })) << desktop_->Xrandr({"--current"});
   std::optional<DisplaySubmenu> submenu;
   EXPECT_TRUE(WaitUntil([&] {
