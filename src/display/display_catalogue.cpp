@@ -21,8 +21,28 @@ struct CurrentMode {
   ModeKind kind = ModeKind::kNative;
 };
 
+constexpr std::size_t kMaxNameLength = 64;
+
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// A screen name is outside input that becomes a menu title: a TAB would split it into title and
+// shortcut, control characters have no glyph, and a very long one would stretch the menu.
+// The toolkit removes "&", so a name of nothing else counts as no name.
+Text CleanDisplayName(Text name) {
+  std::replace_if(name.begin(), name.end(), IsControl, u' ');
+  const auto first = name.find_first_not_of(u' ');
+  if (first == Text::npos || name.find_first_not_of(u"& ") == Text::npos) return {};
+  name = name.substr(first, name.find_last_not_of(u' ') - first + 1);
+  if (name.size() > kMaxNameLength) {
+    name.resize(kMaxNameLength - 1);
+    if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();
+    name += u'\u2026';
+  }
+  return name;
+}
+
 Text DisplayName(ProgramState& state, DisplayId display) {
-  Text name = FromUtf8(state.platform.displays.ScreenName(display));
+  Text name = CleanDisplayName(FromUtf8(state.platform.displays.ScreenName(display)));
   if (name.empty()) name = Localized(state, u"14") + DisplayKey(display);
   return name;
 }

@@ -19,19 +19,24 @@ const FakeMode kScaled{1600, 900, 1920, 1080, 59.94};
 struct HostileName {
   const char* what;
   std::string name;
+  std::string shown;  // the submenu title
 };
 
 const std::vector<HostileName>& HostileNames() {
   static const std::vector<HostileName> names = {
-      {"ampersands", "R&D && Co &"},
-      {"a TAB and a shortcut", "Left\tCmd+Q"},
-      {"control characters", std::string("\x01\x1b[31mred\x7f\r\nnext", 17)},
+      {"ampersands", "R&D && Co &", "RD  Co "},
+      {"only ampersands", "& &&", "Display 2"},
+      {"a TAB and a shortcut", "Left\tCmd+Q", "Left Cmd+Q"},
+      {"control characters", std::string("\x01\x1b[31mred\x7f\r\nnext", 17), "[31mred   next"},
       {"right-to-left marks",
        "\xE2\x80\xAE"
        "evil\xE2\x80\x8F"
+       "txt",
+       "\xE2\x80\xAE"
+       "evil\xE2\x80\x8F"
        "txt"},
-      {"4,000 characters", std::string(4000, 'W')},
-      {"malformed UTF-8", "\xFF\xFE\xC3("},
+      {"4,000 characters", std::string(4000, 'W'), std::string(63, 'W') + "\xE2\x80\xA6"},
+      {"malformed UTF-8", "\xFF\xFE\xC3(", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD("},
   };
   return names;
 }
@@ -57,7 +62,7 @@ TEST(StatusMenu, StaysWholeWhateverTheDisplaysAreNamed) {
     ASSERT_NE(heading, nullptr);
     ASSERT_NE(heading->SubmenuData(), nullptr);
     EXPECT_TRUE(IsWellFormedUtf8(heading->Title()));
-    EXPECT_FALSE(heading->Title().empty());
+    EXPECT_EQ(heading->Title(), HostileNames()[i].shown);
     for (int mode = 0; mode < 3; ++mode) {
       const FakeMenuItem* item = heading->SubmenuData()->FindItem(next_id++);
       ASSERT_NE(item, nullptr);
