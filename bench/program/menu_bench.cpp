@@ -109,6 +109,14 @@ class MenuRig {
   qozvar::ProgramState state_;
 };
 
+// "per_mode": the time of one build divided by the number of modes it lists. Every benchmark
+// reports it, as the CSV output wants the same columns on every line.
+void CountModes(benchmark::State& state, int displays, int modes) {
+  state.counters["per_mode"] = benchmark::Counter(
+      static_cast<double>(displays) * modes,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 double P95(const std::vector<double>& samples) { return qozvar::bench::Percentile(samples, 0.95); }
 
 void RegisterBenchmarks(MenuRig& rig) {
@@ -116,6 +124,7 @@ void RegisterBenchmarks(MenuRig& rig) {
                                [&rig](benchmark::State& state) {
                                  rig.Program(8, 200);
                                  for (auto _ : state) rig.Build();
+                                 CountModes(state, 8, 200);
                                })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1)
@@ -129,9 +138,7 @@ void RegisterBenchmarks(MenuRig& rig) {
         const auto modes = static_cast<int>(state.range(1));
         rig.Program(displays, modes);
         for (auto _ : state) rig.Build();
-        state.counters["per_mode"] = benchmark::Counter(
-            static_cast<double>(displays) * modes,
-            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        CountModes(state, displays, modes);
       });
   growth->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
   for (const int displays : {1, 2, 4, 8}) growth->Args({displays, 200});

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Performance of Qoz-Var side by side with its references, in one run on one private X server:
+# xrandr for reading and switching the displays, the minimal Qt tray program for start-up and
+# idle cost. Builds a Release tree, starts a private virtual desktop, runs every benchmark and
+# prints one Markdown table (medians and ratios; one run's absolute numbers mean little on a
+# shared machine).
+#
+# Usage: scripts/bench.sh [--quick]
+#   --quick       fewer runs and 10 s of idle instead of 60 s, for trying the script out
+#   BUILD_DIR     build tree to use (default build-bench)
+# Needs the packages of scripts/install-deps.sh.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+
+catalogue_runs=100
+switch_runs=40
+startup_runs=20
+idle_seconds=60
+storm_changes=100
+if [ "${1:-}" = "--quick" ]; then
+  catalogue_runs=20
+  switch_runs=10
+  startup_runs=5
+  idle_seconds=10
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/bench.sh [--quick]" >&2
+  exit 2
+fi
+
+log() { echo "bench.sh: $*" >&2; }
+
+# --- build -----------------------------------------------------------------------------------
+log "building (Release) in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target qoz-var minimal_tray qozvar-sni-watcher qozvar-alternate \
+  qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench >/dev/null
+
+program=$build/bin/qoz-var
+reference=$build/bench/qt/minimal_tray
+alternate=$build/bench/timing/qozvar-alternate
+catalogue=$build/bench/x11/qozvar-catalogue-once
+switch=$build/bench/x11/qozvar-switch-bench
+menu=$build/bench/program/qozvar-menu-bench
+tray=$build/bench/program/qozvar-tray-bench
+
+# --- private desktop -------------------------------------------------------------------------
+desk=$(mktemp -d /tmp/qozvar-bench.XXXXXX)
+results=$desk/results
+mkdir -p "$results"
+stop_desktop() { "$here/virtual-desktop.sh" stop "$desk" >/dev/null 2>&1 || true; }
+trap stop_desktop EXIT
+eval "$("$here/virtual-desktop.sh" start "$desk" --outputs 2 --tools "$build/tests/support/desktop")"
+
+# value FILE KEY: the value of a key=value line.
+value() { sed -n "s/^$2=//p" "$1"; }
+
+# Brings outputs DUMMY0..DUMMY(N-1) up, each right of the previous one.
+use_outputs() {
+  local wanted=$1 i
+  for ((i = 1; i < wanted; i++)); do
+    xrandr --current | grep -q "^DUMMY$i [a-z]* [0-9]" && continue
+    xrandr --addmode "DUMMY$i" 1280x720 2>/dev/null || true
+    xrandr --addmode "DUMMY$i" 1024x768 2>/dev/null || true
+    xrandr --output "DUMMY$i" --mode 1280x720 --right-of "DUMMY$((i - 1))"
+  done
+}
+
+# --- 1. catalogue, 2/4/8 outputs, whole processes --------------------------------------------
+for outputs in 2 4 8; do
+  use_outputs "$outputs"
+  log "catalogue with $outputs outputs: $catalogue_runs runs each"
+  "$alternate" "$catalogue_runs" "$catalogue" -- xrandr --current >"$results/catalogue$outputs"
+done
+# Back to two outputs for the rest: the rightmost one switches without moving a neighbour.
+for i in 2 3 4 5 6 7; do xrandr --output "DUMMY$i" --off; done
+xrandr --output DUMMY1 --mode 1280x720
+
+# --- 3. switch ---------------------------------------------------------------------------------
+log "switch: $switch_runs runs each"
+"$switch" "$switch_runs" DUMMY1 1280x720 1024x768 >"$results/switch"
+
+# --- 4. start-up, 5. idle --------------------------------------------------------------------
+log "start-up: $startup_runs runs each"
+"$tray" startup "$startup_runs" "$program" "$reference" >"$results/startup"
+log "idle: $idle_seconds s, both programs side by side"
+"$tray" idle "$idle_seconds" "$program" "$reference" >"$results/idle"
+
+# --- 6. rebuild storm ------------------------------------------------------------------------
+log "rebuild storm: $storm_changes reconfigurations"
+"$tray" storm "$storm_changes" "$program" DUMMY1 1280x720 1024x768 800x600 >"$results/storm"
+xrandr --output DUMMY1 --mode 1280x720
+
+# --- 2. menu build on Qt -------------------------------------------------------------------
+log "menu build on the Qt menus"
+if ! "$menu" --benchmark_format=csv >"$results/menu.raw" 2>"$results/menu.err"; then
+  cat "$results/menu.err" >&2
+  exit 1
+fi
+tr -d '"' <"$results/menu.raw" >"$results/menu.csv"
+
+# menu_field NAME_SUFFIX COLUMN: a column of the CSV line whose name ends with NAME_SUFFIX.
+menu_field() {
+  awk -F, -v name="$1" -v column="$2" \
+    'substr($1, length($1) - length(name) + 1) == name { print $column; exit }' "$results/menu.csv"
+}
+per_mode_us() {
+  awk -v s="$(menu_field "BM_BuildStatusMenuGrowth/$1/$2/repeats:5_median" 11)" \
+    'BEGIN { printf "%.1f", s * 1e6 }'
+}
+ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
+mib() { awk -v v="$1" 'BEGIN { printf "%.1f MiB", v / 1024 }'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "missed") }'; }
+
+# --- the table -------------------------------------------------------------------------------
+cpu_model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo
+echo "Machine: $(nproc) CPUs, ${cpu_model:-unknown CPU}; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Rerun: scripts/bench.sh (Release build in build-bench, private Xorg and session bus)"
+echo
+echo "| Benchmark | Qoz-Var (median) | Reference (median) | Ratio | Target |"
+echo "|---|---|---|---|---|"
+for outputs in 2 4 8; do
+  f=$results/catalogue$outputs
+  r=$(value "$f" ratio)
+  echo "| Catalogue, $outputs outputs, whole process | $(ms "$(value "$f" median_a_ms)") |" \
+    "xrandr --current $(ms "$(value "$f" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+done
+r=$(value "$results/switch" ratio)
+echo "| Switch, choice to RandR notify | $(ms "$(value "$results/switch" median_ours_ms)") |" \
+  "xrandr --output --mode $(ms "$(value "$results/switch" median_xrandr_ms)") | $r |" \
+  "<= 1.1 $(verdict "$r" 1.1) |"
+r=$(value "$results/startup" ratio)
+echo "| Start-up, exec to tray item on D-Bus | $(ms "$(value "$results/startup" median_a_ms)") |" \
+  "minimal_tray $(ms "$(value "$results/startup" median_b_ms)") | $r | <= 1.3 $(verdict "$r" 1.3) |"
+r=$(value "$results/idle" rss_ratio)
+echo "| Idle resident memory (VmRSS) | $(mib "$(value "$results/idle" rss_a_kib)") |" \
+  "minimal_tray $(mib "$(value "$results/idle" rss_b_kib)") | $r | <= 1.2 $(verdict "$r" 1.2) |"
+w=$(value "$results/idle" wakeups_a)
+echo "| Idle wake-ups in ${idle_seconds} s (context switches, all threads) | $w |" \
+  "minimal_tray $(value "$results/idle" wakeups_b) | | 0 $( [ "$w" -eq 0 ] && echo met || echo missed) |"
+echo "| Menu build, 8 displays x 200 modes, Qt | $(ms "$(menu_field 8x200/iterations:1/repeats:101_median 3)")," \
+  "p95 $(ms "$(menu_field 8x200/iterations:1/repeats:101_p95 3)") | | | |"
+echo "| Menu build per mode, 1/2/4/8 displays of 200 modes |" \
+  "$(per_mode_us 1 200) / $(per_mode_us 2 200) / $(per_mode_us 4 200) / $(per_mode_us 8 200) us | | |" \
+  "flat or log n |"
+echo "| Menu build per mode, 8 displays of 20/63/200/632/2000 modes |" \
+  "$(per_mode_us 8 20) / $(per_mode_us 8 63) / $(per_mode_us 8 200) / $(per_mode_us 8 632) /" \
+  "$(per_mode_us 8 2000) us | | | flat or log n |"
+s=$results/storm
+echo "| Rebuild storm, $storm_changes xrandr changes: menu current after the burst |" \
+  "$(ms "$(value "$s" current_after_burst_ms)") (burst $(ms "$(value "$s" burst_ms)")) | | | |"
+echo "| Rebuild storm: CPU time used | $(ms "$(value "$s" cpu_ms)")" \
+  "($(value "$s" cpu_per_change_ms) ms per change) | | | |"
