@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include "platform/qt/qt_images.h"
@@ -19,26 +20,74 @@ using testing::Toolkit;
 
 constexpr int kMenu = 0;
 
-TEST(QtStatusItem, TakesItsMenuAndOpensItOnAPlainClickToo) {
+QList<QAction*> BuiltItems() {
+  return static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native()->actions();
+}
+
+void BuildMenu(const char* quit_text) {
+  Toolkit().NewPopupMenu(kMenu);
+  Toolkit().BeginSubmenu("DUMMY0");
+  Toolkit().AppendMenuItem(2000, "1280x720 @ 60 Hz");
+  Toolkit().EndSubmenu();
+  Toolkit().AppendMenuItem(4, quit_text);
+}
+
+TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemOnAPlainClickToo) {
   StatusBar* bar = Toolkit().SystemStatusBar();
   ASSERT_NE(bar, nullptr);
   auto item = bar->NewStatusItem(kSquareStatusItemLength);
   ASSERT_NE(item, nullptr);
-  Toolkit().NewPopupMenu(kMenu);
-  Toolkit().AppendMenuItem(4, "Quit\tCmd+Q");
+  BuildMenu("Quit\tCmd+Q");
   item->SetMenu(Toolkit().NativeMenu(kMenu));
   item->SetVisible(true);
 
   QSystemTrayIcon& tray = static_cast<QtStatusItem&>(*item).TrayIcon();
-  QMenu* menu = static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native();
-  EXPECT_EQ(tray.contextMenu(), menu);
+  QMenu* shown = tray.contextMenu();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->actions(), BuiltItems());
   emit tray.activated(QSystemTrayIcon::Trigger);
   ProcessQtEvents();
-  EXPECT_TRUE(menu->isVisible());
-  menu->hide();
+  EXPECT_TRUE(shown->isVisible());
+  shown->hide();
 
   bar->RemoveStatusItem(*item);
   EXPECT_FALSE(tray.isVisible());
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+// A rebuild while the menu is open: the user keeps seeing the old items, whose menu lives on
+// until the tray's menu closes; the tray's menu stays the same one throughout.
+TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
+  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  BuildMenu("Quit");
+  item->SetMenu(Toolkit().NativeMenu(kMenu));
+  QSystemTrayIcon& tray = static_cast<QtStatusItem&>(*item).TrayIcon();
+  QMenu* shown = tray.contextMenu();
+  const QList<QAction*> old_items = BuiltItems();
+  QPointer<QMenu> old_menu = static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native();
+  QPointer<QMenu> old_submenu = old_items[0]->menu();
+  shown->popup(QPoint(10, 10));
+  old_submenu->popup(QPoint(40, 10));
+  ProcessQtEvents();
+  ASSERT_TRUE(shown->isVisible());
+
+  BuildMenu("Quit now");
+  item->SetMenu(Toolkit().NativeMenu(kMenu));
+  ProcessQtEvents();
+  EXPECT_FALSE(old_menu.isNull());
+  EXPECT_EQ(shown->actions(), old_items);
+  EXPECT_EQ(tray.contextMenu(), shown);
+
+  shown->hide();
+  old_submenu->hide();
+  ProcessQtEvents();
+  EXPECT_TRUE(old_menu.isNull());
+  EXPECT_TRUE(old_submenu.isNull());
+  EXPECT_EQ(shown->actions(), BuiltItems());
+  EXPECT_EQ(tray.contextMenu(), shown);
+
+  item.reset();
   Toolkit().ReleaseMenu(kMenu);
   ProcessQtEvents();
 }

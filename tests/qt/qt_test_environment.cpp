@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
+
+#include "qt_tray_host.h"
 
 namespace qozvar::testing {
 
@@ -28,8 +32,10 @@ class QtEnvironment final : public ::testing::Environment {
     resources_ = folder_ + "/share/qoz-var/";
     std::filesystem::create_directories(resources_);
 
-    const std::string start =
-        ShellQuoted(QOZVAR_XORG_DUMMY_SCRIPT) + " start " + ShellQuoted(folder_ + "/xorg");
+    // The script stops the server should this program end before TearDown (a crash).
+    const std::string start = "XORG_DUMMY_OWNER_PID=" + std::to_string(getpid()) + " " +
+                              ShellQuoted(QOZVAR_XORG_DUMMY_SCRIPT) + " start " +
+                              ShellQuoted(folder_ + "/xorg");
     ASSERT_EQ(std::system(start.c_str()), 0) << "could not start the private Xorg";
     std::string display;
     std::ifstream(folder_ + "/xorg/display") >> display;
@@ -45,13 +51,23 @@ class QtEnvironment final : public ::testing::Environment {
     unsetenv("LANGUAGE");
     setenv("LC_ALL", kTestLocale, 1);
 
+    // The D-Bus tray tests get a bus of their own with a tray host on it.
+    if (!std::string_view(QOZVAR_TRAY_WATCHER).empty()) {
+      tray_host_ = std::make_unique<TrayHost>(folder_, QOZVAR_TRAY_WATCHER);
+    }
+
     toolkit_ = std::make_unique<QtToolkit>(argc_, argv_, resources_);
     toolkit_->Startup();
+    // Qt looks for the watcher once, when the first tray icon is made.
+    if (tray_host_) {
+      ASSERT_TRUE(tray_host_->WaitForWatcher()) << "no StatusNotifierItem watcher on the test bus";
+    }
   }
 
   void TearDown() override {
     if (toolkit_) toolkit_->Cleanup();
     toolkit_.reset();
+    tray_host_.reset();
     const std::string stop =
         ShellQuoted(QOZVAR_XORG_DUMMY_SCRIPT) + " stop " + ShellQuoted(folder_ + "/xorg");
     EXPECT_EQ(std::system(stop.c_str()), 0);
@@ -68,6 +84,7 @@ class QtEnvironment final : public ::testing::Environment {
   char* argv_[2] = {program_name_, nullptr};
   std::string folder_;
   std::string resources_;
+  std::unique_ptr<TrayHost> tray_host_;
   std::unique_ptr<QtToolkit> toolkit_;
 };
 

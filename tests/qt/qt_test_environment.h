@@ -1,5 +1,6 @@
 // One private Xorg (dummy driver) and one QtToolkit for a whole test program: a process can
-// only hold one QApplication.
+// only hold one QApplication. A program built with a tray watcher (QOZVAR_TRAY_WATCHER) also
+// gets a private session bus with that watcher on it.
 #pragma once
 
 #include <string>

@@ -33,14 +33,43 @@ QKeySequence ToKeySequence(const MenuShortcut& shortcut) {
   return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
 }
 
-// A menu is deleted only once nobody looks at it: an open one when it closes.
+// The open menu that shows `menu`: the menu itself, one of its submenus, or another menu showing
+// its items (the tray's menu does); null when none is open.
+QMenu* OpenMenuShowing(QMenu* menu) {
+  if (menu->isVisible()) return menu;
+  for (QAction* action : menu->actions()) {
+    if (QMenu* submenu = action->menu(); submenu != nullptr && submenu != menu) {
+      if (QMenu* open = OpenMenuShowing(submenu)) return open;
+    }
+    for (QObject* shown_in : action->associatedObjects()) {
+      auto* other = qobject_cast<QMenu*>(shown_in);
+      if (other != nullptr && other->isVisible()) return other;
+    }
+  }
+  return nullptr;
+}
+
+// Takes the menu's items out of every other widget showing them, so that none keeps an item or
+// a submenu that is about to be deleted.
+void TakeItemsBack(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    for (QObject* shown_in : action->associatedObjects()) {
+      auto* widget = qobject_cast<QWidget*>(shown_in);
+      if (widget != nullptr && widget != menu) widget->removeAction(action);
+    }
+  }
+}
+
+// A menu is deleted only once nobody looks at it: while one showing it is open, when that closes.
 void DisposeMenu(QMenu* menu) {
   if (menu == nullptr) return;
-  if (menu->isVisible()) {
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-  } else {
-    menu->deleteLater();
+  if (QMenu* open = OpenMenuShowing(menu)) {
+    QObject::connect(
+        open, &QMenu::aboutToHide, menu, [menu] { DisposeMenu(menu); }, Qt::SingleShotConnection);
+    return;
   }
+  TakeItemsBack(menu);
+  menu->deleteLater();
 }
 
 }  // namespace
@@ -112,7 +141,10 @@ QtMenuServices::~QtMenuServices() { DeleteAllMenus(); }
 
 void QtMenuServices::DeleteAllMenus() {
   current_.clear();
-  for (auto& [number, menu] : menus_) delete menu->Native();
+  for (auto& [number, menu] : menus_) {
+    TakeItemsBack(menu->Native());
+    delete menu->Native();
+  }
   menus_.clear();
 }
 

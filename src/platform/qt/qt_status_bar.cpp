@@ -13,7 +13,15 @@ QtStatusItem::QtStatusItem() {
   tray_.setToolTip(QStringLiteral("Qoz-Var"));
   QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
                    [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+  QObject::connect(&tray_menu_, &QMenu::aboutToHide, &tray_menu_, [this] {
+    if (refill_on_close_) ShowItemsOf(wanted_);
+  });
+  tray_.setContextMenu(&tray_menu_);
 }
+
+// Closing an open menu lets a released menu waiting for that go (a destroyed QMenu no longer
+// says it hides).
+QtStatusItem::~QtStatusItem() { tray_menu_.hide(); }
 
 void QtStatusItem::SetImage(const Image* image) {
   const auto* qt_image = dynamic_cast<const QtImage*>(image);
@@ -38,13 +46,23 @@ void QtStatusItem::SetLength(double /*length*/) {}
 
 void QtStatusItem::SetMenu(PlatformMenu* menu) {
   auto* qt_menu = dynamic_cast<QtPlatformMenu*>(menu);
-  menu_ = qt_menu != nullptr ? qt_menu->Native() : nullptr;
-  tray_.setContextMenu(menu_);
+  wanted_ = qt_menu != nullptr ? qt_menu->Native() : nullptr;
+  refill_on_close_ = tray_menu_.isVisible();
+  if (!refill_on_close_) ShowItemsOf(wanted_);
+}
+
+void QtStatusItem::ShowItemsOf(QMenu* menu) {
+  refill_on_close_ = false;
+  // The items belong to the built menus, so clear() only takes them out.
+  tray_menu_.clear();
+  if (menu != nullptr) tray_menu_.addActions(menu->actions());
 }
 
 void QtStatusItem::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-  if (reason != QSystemTrayIcon::Trigger || menu_.isNull() || menu_->isVisible()) return;
-  menu_->popup(QCursor::pos());
+  if (reason != QSystemTrayIcon::Trigger || tray_menu_.isEmpty() || tray_menu_.isVisible()) {
+    return;
+  }
+  tray_menu_.popup(QCursor::pos());
 }
 
 // ---------------------------------------------------------------------------------------
