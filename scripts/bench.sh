@@ -50,7 +50,10 @@ tray=$build/bench/program/qozvar-tray-bench
 desk=$(mktemp -d /tmp/qozvar-bench.XXXXXX)
 results=$desk/results
 mkdir -p "$results"
-stop_desktop() { "$here/virtual-desktop.sh" stop "$desk" >/dev/null 2>&1 || true; }
+stop_desktop() {
+  "$here/virtual-desktop.sh" stop "$desk" >/dev/null 2>&1 || true
+  rm -rf "$desk"
+}
 trap stop_desktop EXIT
 eval "$("$here/virtual-desktop.sh" start "$desk" --outputs 2 --tools "$build/tests/support/desktop")"
 
