@@ -49,13 +49,17 @@ QMenu* OpenMenuShowing(QMenu* menu) {
   return nullptr;
 }
 
-// Takes the menu's items out of every other widget showing them, so that none keeps an item or
-// a submenu that is about to be deleted.
-void TakeItemsBack(QMenu* menu) {
+// Empties the menu and its submenus, taking every item out of each widget showing it (the tray's
+// menu too): no widget keeps an item or submenu that is about to be deleted, and each menu frees
+// its native entries for its items while it is whole. A QMenu being destroyed no longer does
+// that, so the D-Bus tray's entries for a submenu's items would stay behind on every rebuild.
+void TakeItemsOut(QMenu* menu) {
   for (QAction* action : menu->actions()) {
+    if (QMenu* submenu = action->menu(); submenu != nullptr && submenu != menu) {
+      TakeItemsOut(submenu);
+    }
     for (QObject* shown_in : action->associatedObjects()) {
-      auto* widget = qobject_cast<QWidget*>(shown_in);
-      if (widget != nullptr && widget != menu) widget->removeAction(action);
+      if (auto* widget = qobject_cast<QWidget*>(shown_in)) widget->removeAction(action);
     }
   }
 }
@@ -68,7 +72,7 @@ void DisposeMenu(QMenu* menu) {
         open, &QMenu::aboutToHide, menu, [menu] { DisposeMenu(menu); }, Qt::SingleShotConnection);
     return;
   }
-  TakeItemsBack(menu);
+  TakeItemsOut(menu);
   menu->deleteLater();
 }
 
@@ -142,7 +146,7 @@ QtMenuServices::~QtMenuServices() { DeleteAllMenus(); }
 void QtMenuServices::DeleteAllMenus() {
   current_.clear();
   for (auto& [number, menu] : menus_) {
-    TakeItemsBack(menu->Native());
+    TakeItemsOut(menu->Native());
     delete menu->Native();
   }
   menus_.clear();
