@@ -34,17 +34,24 @@ std::unique_ptr<Image> QtImage::Copy() const {
 void QtImage::SetSize(double width_points, double height_points) {
   width_points_ = width_points;
   height_points_ = height_points;
+  icon_ = QIcon();
 }
 
-void QtImage::SetTemplate(bool is_template) { is_template_ = is_template; }
+void QtImage::SetTemplate(bool is_template) {
+  is_template_ = is_template;
+  icon_ = QIcon();
+}
 
 QIcon QtImage::ToIcon(const QColor& template_colour) const {
   if (pixels_.isNull()) return {};
+  if (!icon_.isNull() && (!is_template_ || icon_colour_ == template_colour)) return icon_;
   QPixmap pixmap =
       QPixmap::fromImage(is_template_ ? TintedToColour(pixels_, template_colour) : pixels_);
   // Shown at its size in points: more pixels than points make it sharp on dense screens.
   if (width_points_ > 0) pixmap.setDevicePixelRatio(pixels_.width() / width_points_);
-  return QIcon(pixmap);
+  icon_ = QIcon(pixmap);
+  icon_colour_ = template_colour;
+  return icon_;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ class QtImage final : public Image {
   // An icon name the desktop's theme may know this drawing by; "" when none.
   const QString& ThemeName() const { return theme_name_; }
   void SetThemeName(const QString& name) { theme_name_ = name; }
-  // The icon at its size in points; a template image is painted in `template_colour`.
+  // The icon at its size in points; a template image is painted in `template_colour`. Asked
+  // again with the same colour, it is the same icon.
   QIcon ToIcon(const QColor& template_colour) const;
 
  private:
@@ -36,6 +37,11 @@ class QtImage final : public Image {
   double height_points_;
   bool is_template_ = false;
   QString theme_name_;
+  // Qt keeps the scaled pixmaps of every icon apart in its pixmap cache until that is full,
+  // and the menu is rebuilt, icons and all, on every display change: a new icon each time
+  // would fill the cache with copies.
+  mutable QIcon icon_;
+  mutable QColor icon_colour_;
 };
 
 // A decoded image file. Raster files keep their pixels; an SVG file has no pixels of its own
