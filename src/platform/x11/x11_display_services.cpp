@@ -63,6 +63,13 @@ bool X11DisplayServices::IsBroken() const {
   return state_->connection != nullptr && state_->connection->broken();
 }
 
+bool X11DisplayServices::CheckConnection() {
+  if (!state_->Usable()) return false;
+  X11RequestScope scope(*state_->connection);
+  scope.Sync();
+  return !state_->connection->broken();
+}
+
 void X11DisplayServices::ProcessPendingEvents() {
   if (!state_->Usable()) return;
   Display* display = state_->connection->display();

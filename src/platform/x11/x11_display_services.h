@@ -21,6 +21,8 @@ class X11DisplayServices final : public DisplayServices {
   int ConnectionFd() const;
   // True once the connection to the server broke: the display list is then empty for good.
   bool IsBroken() const;
+  // One round trip to the server: false when the connection is broken or breaks meanwhile.
+  bool CheckConnection();
   // Reads every event that has arrived, without blocking, and calls the reconfiguration
   // callback once when they include screen, CRTC or output changes (display 0, flags 0: X11
   // has no begin notice). When the connection breaks here, the callback is called too, as all
