@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "paired_runs.h"
 #include "processes.h"
-#include "sample_stats.h"
 
 namespace {
 
@@ -46,24 +46,12 @@ int main(int argc, char** argv) {
     std::fputs("qozvar-alternate: a command fails\n", stderr);
     return 1;
   }
-  std::vector<double> times_a;
-  std::vector<double> times_b;
-  for (int run = 0; run < runs; ++run) {
-    // Who goes first changes every run, so neither always follows the other.
-    const bool a_first = run % 2 == 0;
-    const double first = TimedRun(a_first ? a : b);
-    const double second = TimedRun(a_first ? b : a);
-    if (first < 0 || second < 0) {
-      std::fputs("qozvar-alternate: a command failed during the runs\n", stderr);
-      return 1;
-    }
-    times_a.push_back(a_first ? first : second);
-    times_b.push_back(a_first ? second : first);
+  const auto samples = qozvar::bench::RunAlternately(
+      runs, [&](bool) { return TimedRun(a); }, [&](bool) { return TimedRun(b); });
+  if (!samples) {
+    std::fputs("qozvar-alternate: a command failed during the runs\n", stderr);
+    return 1;
   }
-  const double median_a = qozvar::bench::Median(times_a);
-  const double median_b = qozvar::bench::Median(times_b);
-  std::printf("median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n",
-              median_a, median_b, qozvar::bench::Percentile(times_a, 0.95),
-              qozvar::bench::Percentile(times_b, 0.95), median_b > 0 ? median_a / median_b : 0.0);
+  qozvar::bench::PrintPairedSummary(*samples, "a", "b");
   return 0;
 }

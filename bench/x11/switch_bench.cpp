@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "paired_runs.h"
 #include "platform/x11/x11_display_services.h"
 #include "processes.h"
-#include "sample_stats.h"
 
 namespace {
 
@@ -153,28 +153,16 @@ int main(int argc, char** argv) {
     std::fputs("qozvar-switch-bench: the output cannot be put in MODE_A\n", stderr);
     return 1;
   }
-  std::vector<double> ours;
-  std::vector<double> xrandr;
-  for (int run = 0; run < runs; ++run) {
-    const bool ours_first = run % 2 == 0;
-    const ModeSize& there = *mode_b;
-    const ModeSize& back = *mode_a;
-    const double first = ours_first ? rig.SwitchOurselves(there) : rig.SwitchWithXrandr(there);
-    const double second = ours_first ? rig.SwitchWithXrandr(back) : rig.SwitchOurselves(back);
-    if (first < 0 || second < 0) {
-      std::fputs("qozvar-switch-bench: a switch failed or was not reported\n", stderr);
-      return 1;
-    }
-    ours.push_back(ours_first ? first : second);
-    xrandr.push_back(ours_first ? second : first);
+  // The first run of a pair goes there, the second comes back, whoever runs it.
+  const ModeSize& there = *mode_b;
+  const ModeSize& back = *mode_a;
+  const auto samples = qozvar::bench::RunAlternately(
+      runs, [&](bool first) { return rig.SwitchOurselves(first ? there : back); },
+      [&](bool first) { return rig.SwitchWithXrandr(first ? there : back); });
+  if (!samples) {
+    std::fputs("qozvar-switch-bench: a switch failed or was not reported\n", stderr);
+    return 1;
   }
-  const double median_ours = qozvar::bench::Median(ours);
-  const double median_xrandr = qozvar::bench::Median(xrandr);
-  std::printf(
-      "median_ours_ms=%.3f\nmedian_xrandr_ms=%.3f\np95_ours_ms=%.3f\np95_xrandr_ms=%.3f\n"
-      "ratio=%.3f\n",
-      median_ours, median_xrandr, qozvar::bench::Percentile(ours, 0.95),
-      qozvar::bench::Percentile(xrandr, 0.95),
-      median_xrandr > 0 ? median_ours / median_xrandr : 0.0);
+  qozvar::bench::PrintPairedSummary(*samples, "ours", "xrandr");
   return 0;
 }
