@@ -54,7 +54,7 @@ FakeDisplay MakeDisplay(qozvar::DisplayId id, int modes) {
 class MenuRig {
  public:
   MenuRig(int& argc, char** argv)
-      : toolkit_(argc, argv, QOZVAR_BENCH_RESOURCE_DIR),
+      : toolkit_(argc, argv, QOZVAR_BENCH_RESOURCE_DIR, /*module_folder=*/""),
         state_(qozvar::Platform{displays_, toolkit_, toolkit_, toolkit_, login_item_}) {
     toolkit_.Startup();
     state_.argv0 = argv[0];

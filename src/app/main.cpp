@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   paths.icon_relative_path = "../share/qoz-var/qoz.png";
   paths.sound_relative_path = "../share/qoz-var/qoz.wav";
 
-  qozvar::QtToolkit toolkit(argc, argv, executable_folder + "../share/qoz-var/");
+  qozvar::QtToolkit toolkit(argc, argv, executable_folder + "../share/qoz-var/",
+                            executable_folder + "../lib/qoz-var/");
   // Installed, the status icon is also in the icon theme, where the panel can recolour it.
   toolkit.NameThemeIcon(executable_folder + paths.icon_relative_path, "qoz-var-symbolic");
   const std::string config_home =

@@ -1,5 +1,6 @@
 # The qoz-var program: the logic with the X11 RandR displays and the Qt tray. It is built into
-# bin/ with its resources in share/qoz-var/, as it is installed, so it runs from the build tree.
+# bin/ with its resources in share/qoz-var/ and its sound module in lib/qoz-var/, as it is
+# installed, so it runs from the build tree.
 if(NOT TARGET qozvar_qt OR NOT TARGET qozvar_x11)
   message(STATUS "qoz-var program: off (needs the Qt and X11 back ends)")
   return()
@@ -11,5 +12,5 @@ target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VER
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
-add_dependencies(qoz-var qozvar_assets)
+add_dependencies(qoz-var qozvar_assets qozvar_qt_sound)
 install(TARGETS qoz-var RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -56,7 +56,7 @@ class QtEnvironment final : public ::testing::Environment {
       tray_host_ = std::make_unique<TrayHost>(folder_, QOZVAR_TRAY_WATCHER);
     }
 
-    toolkit_ = std::make_unique<QtToolkit>(argc_, argv_, resources_);
+    toolkit_ = std::make_unique<QtToolkit>(argc_, argv_, resources_, QOZVAR_QT_MODULE_DIR);
     toolkit_->Startup();
     // Qt looks for the watcher once, when the first tray icon is made.
     if (tray_host_) {

@@ -12,7 +12,8 @@ namespace qozvar::testing {
 // The locale the test program runs in.
 inline constexpr const char* kTestLocale = "de_DE.UTF-8";
 
-// The toolkit, started on the private X server; its resource folder is ResourceFolder().
+// The toolkit, started on the private X server; its resource folder is ResourceFolder(), its
+// module folder the build's.
 QtToolkit& Toolkit();
 // A fresh folder of the test program's own, ending with "/".
 const std::string& ResourceFolder();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qt_sound_module.h"
 #include "qt_test_environment.h"
 
 namespace qozvar {
@@ -69,6 +70,15 @@ TEST(QtSound, PlaysAndStopsWithoutAnAudioDevice) {
   QCoreApplication::processEvents();
   sound->Stop();
   QCoreApplication::processEvents();
+}
+
+TEST(QtSound, IsSilentWhenThePlayerModuleCannotBeOpened) {
+  const QString wav = QString::fromStdString(WriteShortWav("chime.wav"));
+  const QString not_a_module = QString::fromStdString(WriteShortWav("not-a-module.so"));
+  for (const QString& module :
+       {QString(), QString::fromStdString(ResourceFolder() + "missing.so"), not_a_module}) {
+    EXPECT_EQ(QtSoundModule(module).Load(wav), nullptr) << module.toStdString();
+  }
 }
 
 }  // namespace

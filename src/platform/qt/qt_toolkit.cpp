@@ -9,7 +9,6 @@
 
 #include "platform/qt/qt_alerts.h"
 #include "platform/qt/qt_images.h"
-#include "platform/qt/qt_sound.h"
 
 namespace qozvar {
 
@@ -22,11 +21,14 @@ QString CanonicalPath(const QString& path) { return QFileInfo(path).canonicalFil
 
 }  // namespace
 
-QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder)
+QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder, std::string module_folder)
     : QtMenuServices([this](MenuItemId id) { PushMenuEvent(id); }),
       argc_(argc),
       argv_(argv),
-      resource_folder_(QString::fromStdString(resource_folder)) {}
+      resource_folder_(QString::fromStdString(resource_folder)),
+      sound_module_(module_folder.empty() ? QString()
+                                          : QString::fromStdString(module_folder) +
+                                                QStringLiteral(QOZVAR_QT_SOUND_MODULE_NAME)) {}
 
 QtToolkit::~QtToolkit() {
   // Everything made of Qt goes before the QApplication does.
@@ -57,8 +59,14 @@ void QtToolkit::Cleanup() {
 }
 
 void QtToolkit::NameThemeIcon(const std::string& file_path, const std::string& theme_name) {
+  // Where the icon is not installed (the build tree), looking it up in the theme would find
+  // nothing and only cost start-up time.
+  const QString name = QString::fromStdString(theme_name);
+  const QString installed = resource_folder_ + QStringLiteral("../icons/hicolor/symbolic/apps/") +
+                            name + QStringLiteral(".svg");
+  if (!QFileInfo::exists(installed)) return;
   themed_file_ = CanonicalPath(QString::fromStdString(file_path));
-  theme_name_ = QString::fromStdString(theme_name);
+  theme_name_ = name;
 }
 
 StatusBar* QtToolkit::SystemStatusBar() { return application_ ? &status_bar_ : nullptr; }
@@ -107,7 +115,7 @@ std::unique_ptr<Image> QtToolkit::SymbolImage(const std::string& name) {
 
 std::unique_ptr<Sound> QtToolkit::LoadSound(const std::string& path) {
   if (!application_) return nullptr;
-  return QtSound::Load(QString::fromStdString(path));
+  return sound_module_.Load(QString::fromStdString(path));
 }
 
 int QtToolkit::RunAlert(const AlertRequest& alert) {

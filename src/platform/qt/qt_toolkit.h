@@ -8,6 +8,7 @@
 
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_sound_module.h"
 #include "platform/qt/qt_status_bar.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/toolkit.h"
@@ -17,15 +18,17 @@ namespace qozvar {
 class QtToolkit final : public QtMenuServices, public QtEventServices, public ApplicationServices {
  public:
   // `argc` and `argv` must outlive the toolkit (QApplication keeps them). `resource_folder`
-  // holds our own symbols ("display.png", "display.2.png") and the status icon.
-  QtToolkit(int& argc, char** argv, std::string resource_folder);
+  // holds our own symbols ("display.png", "display.2.png") and the status icon,
+  // `module_folder` the modules opened when first needed (the sound player).
+  QtToolkit(int& argc, char** argv, std::string resource_folder, std::string module_folder);
   ~QtToolkit() override;
 
   // Creates the QApplication; until then nothing of Qt is touched.
   void Startup() override;
   void Cleanup() override;
   // Images drawn from `file_path` carry `theme_name`, so a panel that knows the icon by that
-  // name can paint it in its own colour.
+  // name can paint it in its own colour; only when the icon theme beside our resources
+  // (share/icons/hicolor) has that icon.
   void NameThemeIcon(const std::string& file_path, const std::string& theme_name);
   // Linux has no Dock; a tray program simply opens no window.
   void SetAccessoryActivationPolicy() override {}
@@ -51,6 +54,7 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<QtUserDefaults> user_defaults_;
   QtStatusBar status_bar_;
+  QtSoundModule sound_module_;
   QString themed_file_;
   QString theme_name_;
 };
