@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <fstream>
 #include <string>
 
@@ -98,6 +100,22 @@ TEST(QtImages, SymbolsComeFromOurResourceFolderOnly) {
   for (const char* name : {"display.2", "", "../qoz-var/display", ".hidden"}) {
     EXPECT_EQ(Toolkit().SymbolImage(name), nullptr) << name;
   }
+}
+
+TEST(QtImages, IconGivesItsDrawingAtTheAskedSizeButNeverEnlargesIt) {
+  QImage pixels(28, 28, QImage::Format_RGBA8888);
+  pixels.fill(QColor(255, 0, 0, 255));
+  const QIcon icon = QtImage(pixels, 14, 14).ToIcon(QColor(0, 0, 0));
+  const struct {
+    QSize asked;
+    QSize given;
+  } cases[] = {
+      {{16, 16}, {16, 16}}, {{28, 28}, {28, 28}}, {{64, 64}, {28, 28}}, {{20, 10}, {10, 10}}};
+  for (const auto& each : cases) {
+    EXPECT_EQ(icon.pixmap(each.asked).size(), each.given) << each.asked.width();
+    EXPECT_EQ(icon.actualSize(each.asked), each.given) << each.asked.width();
+  }
+  EXPECT_NE(icon.pixmap(16, QIcon::Disabled).toImage(), icon.pixmap(16).toImage());
 }
 
 }  // namespace

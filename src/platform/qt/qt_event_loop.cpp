@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -42,6 +45,13 @@ int QtEventServices::WaitForEvent() {
       // Without an event loop nothing could ever arrive: end the program as the system would.
       PushMenuEvent(kSystemQuitRequestId);
       break;
+    }
+    if (!waited_before_) {
+      waited_before_ = true;
+#ifdef __GLIBC__
+      // glibc keeps the pages freed after start-up's peak (the first menu build) for ever.
+      malloc_trim(0);
+#endif
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // This loop is the program's outermost one and never runs exec(), so objects handed to

@@ -57,6 +57,7 @@ class QtEventServices : public EventServices {
   MenuItemId event_menu_item_id_ = 0;
   bool has_hidden_window_ = false;
   bool connected_ = false;
+  bool waited_before_ = false;
   std::vector<Watch> pending_watches_;
   std::vector<std::function<void()>> about_to_block_;
   std::vector<QMetaObject::Connection> block_connections_;

@@ -1,7 +1,12 @@
 #include "platform/qt/qt_images.h"
 
+#include <QApplication>
+#include <QFileInfo>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <cmath>
 
 namespace qozvar {
@@ -18,6 +23,63 @@ QImage TintedToColour(const QImage& pixels, const QColor& colour) {
 }
 
 bool IsVectorFormat(const QByteArray& format) { return format == "svg" || format == "svgz"; }
+
+// A reader for `path`. A known suffix names the format, so that Qt neither loads every image
+// plugin to ask whether it reads that format nor looks at the contents; other files are
+// recognised by their contents.
+void SetUpReader(QImageReader& reader, const QString& path) {
+  const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+  reader.setFileName(path);
+  if (suffix != "png" && !IsVectorFormat(suffix)) return;
+  reader.setFormat(suffix);
+  reader.setAutoDetectImageFormat(false);
+}
+
+// One drawing at every size, handed out without Qt's pixmap cache: QIcon's own engine files
+// each pixmap it gives (the tray's D-Bus menu asks for every symbol at 16 pixels) in that cache,
+// whose clean-up timer then wakes the idle program every 30 seconds until the cache is empty.
+class DrawingIconEngine final : public QIconEngine {
+ public:
+  explicit DrawingIconEngine(QPixmap pixmap) : pixmap_(std::move(pixmap)) {}
+
+  QSize actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+    return FittedSize(size);
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
+    const QSize fitted = FittedSize(size);
+    const QPixmap sized = fitted == pixmap_.size() ? pixmap_
+                                                   : pixmap_.scaled(fitted, Qt::IgnoreAspectRatio,
+                                                                    Qt::SmoothTransformation);
+    if (mode == QIcon::Normal || QApplication::style() == nullptr) return sized;
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    return QApplication::style()->generatedIconPixmap(mode, sized, &option);
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1;
+    painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state));
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+    return {pixmap_.size()};
+  }
+  QString key() const override { return QStringLiteral("qozvar-drawing"); }
+  QIconEngine* clone() const override { return new DrawingIconEngine(pixmap_); }
+
+ private:
+  // The drawing's own size, made smaller to fit `size`, never larger.
+  QSize FittedSize(const QSize& size) const {
+    QSize fitted = pixmap_.size();
+    if (fitted.width() > size.width() || fitted.height() > size.height()) {
+      fitted.scale(size, Qt::KeepAspectRatio);
+    }
+    return fitted;
+  }
+
+  QPixmap pixmap_;
+};
 
 }  // namespace
 
@@ -49,7 +111,7 @@ QIcon QtImage::ToIcon(const QColor& template_colour) const {
       QPixmap::fromImage(is_template_ ? TintedToColour(pixels_, template_colour) : pixels_);
   // Shown at its size in points: more pixels than points make it sharp on dense screens.
   if (width_points_ > 0) pixmap.setDevicePixelRatio(pixels_.width() / width_points_);
-  icon_ = QIcon(pixmap);
+  icon_ = QIcon(new DrawingIconEngine(std::move(pixmap)));
   icon_colour_ = template_colour;
   return icon_;
 }
@@ -57,7 +119,8 @@ QIcon QtImage::ToIcon(const QColor& template_colour) const {
 // ---------------------------------------------------------------------------------------
 
 std::unique_ptr<QtImageRep> QtImageRep::Load(const QString& path) {
-  QImageReader reader(path);
+  QImageReader reader;
+  SetUpReader(reader, path);
   if (!reader.canRead()) return nullptr;
   if (IsVectorFormat(reader.format())) {
     const QSize natural = reader.size();
@@ -91,7 +154,8 @@ QImage QtImageRep::Render(int width, int height) const {
     if (pixels_.width() == width && pixels_.height() == height) return pixels_;
     return pixels_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  QImageReader reader(path_);
+  QImageReader reader;
+  SetUpReader(reader, path_);
   reader.setScaledSize(QSize(width, height));
   return reader.read();
 }
