@@ -1,9 +1,11 @@
 // A storm of display reconfigurations while a shell reads the menu and chooses modes: the
 // program keeps answering with whole menus, and its memory settles back once the storm is over.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -63,9 +65,16 @@ std::string MenuFault(const desktop::MenuNode& menu) {
       return "item " + top[i] + " is not a display submenu";
     }
     const DisplaySubmenu submenu = SplitDisplaySubmenu(item);
-    const auto checked = std::count_if(submenu.modes.begin(), submenu.modes.end(),
-                                       [](const ModeItem& mode) { return mode.checked; });
-    if (submenu.modes.empty() || checked > 1 || submenu.recent.size() > 4) {
+    // Modes listed twice with the same size and rate are both current, so every checked mode
+    // must carry the same title.
+    std::vector<std::string> checked_titles;
+    for (const ModeItem& mode : submenu.modes) {
+      if (mode.checked) checked_titles.push_back(mode.title);
+    }
+    const auto checked = checked_titles.size();
+    const bool one_current_mode = std::adjacent_find(checked_titles.begin(), checked_titles.end(),
+                                                     std::not_equal_to<>()) == checked_titles.end();
+    if (submenu.modes.empty() || !one_current_mode || submenu.recent.size() > 4) {
       return top[i] + " has " + std::to_string(submenu.modes.size()) + " modes, " +
              std::to_string(checked) + " checked, " + std::to_string(submenu.recent.size()) +
              " recent";
