@@ -25,9 +25,9 @@ struct Platform {
 
 // Where the program's files live; filled by main for the platform it was built for.
 struct ProgramPaths {
-  std::string recent_modes_file;          // the recent-modes preferences file
-  std::string icon_relative_path;         // from the executable's folder
-  std::string sound_relative_path;        // from the executable's folder
+  std::string recent_modes_file;    // the recent-modes preferences file
+  std::string icon_relative_path;   // from the executable's folder
+  std::string sound_relative_path;  // from the executable's folder
 };
 
 struct ProgramState {

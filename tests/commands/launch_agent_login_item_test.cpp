@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_folder.h"
 #include "stand_in_launchctl.h"
+#include "support/scratch_folder.h"
 
 namespace qozvar {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "support/scratch_folder.h"
 #include "services/files.h"
+#include "support/scratch_folder.h"
 
 namespace qozvar {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "support/scratch_folder.h"
 #include "platform/fake/fake_platform.h"
+#include "support/scratch_folder.h"
 
 namespace qozvar::testing {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
-#include "support/scratch_folder.h"
 #include "display/status_menu.h"
 #include "display_rig.h"
 #include "platform/fake/fake_platform.h"
+#include "support/scratch_folder.h"
 
 namespace qozvar::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/scratch_folder.h"
 #include "platform/fake/fake_platform.h"
+#include "support/scratch_folder.h"
 
 namespace qozvar::testing {
 
