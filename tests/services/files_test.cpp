@@ -77,7 +77,7 @@ TEST(FileSizeOf, TellsFilesDirectoriesAndMissingPathsApart) {
       {folder / "empty", 0},
       {folder / "five", 5},
       {folder / "link", 5},
-      {folder.path(), -2},
+      {folder.Path(), -2},
       {folder / "missing", -1},
       {folder / "five/below", -1},
       {"", -1},
@@ -103,7 +103,7 @@ TEST(RemoveFile, RemovesAFileOnce) {
   WriteBytes(folder / "agent.plist", "x");
   EXPECT_TRUE(RemoveFile(folder / "agent.plist"));
   EXPECT_FALSE(RemoveFile(folder / "agent.plist"));
-  EXPECT_FALSE(RemoveFile(folder.path()));
+  EXPECT_FALSE(RemoveFile(folder.Path()));
   EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
 
@@ -123,7 +123,7 @@ TEST(TextFile, HoldsExactlyTheUtf8OfWhatWasWritten) {
 TEST(TextFile, IsNotMadeInAMissingFolder) {
   ScratchFolder folder;
   EXPECT_EQ(CreateTextFile(folder / "missing/agent.plist"), nullptr);
-  EXPECT_EQ(CreateTextFile(folder.path()), nullptr);
+  EXPECT_EQ(CreateTextFile(folder.Path()), nullptr);
 }
 
 TEST(ReplaceFileAtomically, PutsTheNewContentInPlaceAndKeepsThePermissions) {
@@ -152,7 +152,7 @@ TEST(ReplaceFileAtomically, FailsWithoutTouchingAnythingWhereNoFileCanGo) {
   WriteBytes(folder / "plain", "x");
   ASSERT_TRUE(MakeDirectory(folder / "directory"));
   for (const std::string& path : {folder / "missing/file", folder / "directory",
-                                  folder / "plain/file", folder.path(), std::string()}) {
+                                  folder / "plain/file", folder.Path(), std::string()}) {
     EXPECT_FALSE(CanReplaceFile(path)) << path;
     EXPECT_FALSE(ReplaceFileAtomically(path, "content")) << path;
   }

@@ -254,7 +254,7 @@ TEST_F(PrefsFileTest, CreatesAFileThatCouldNotBeOpenedOnlyWhenWrittenTo) {
 TEST_F(PrefsFileTest, OpensOnlyRegularFiles) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // reading it would wait for a writer
   PrefsFile prefs;
-  for (const std::string& path : {path_, folder_.path(), std::string("/dev/zero")}) {
+  for (const std::string& path : {path_, folder_.Path(), std::string("/dev/zero")}) {
     EXPECT_FALSE(prefs.PrefsOpen(path)) << path;
     EXPECT_EQ(prefs.PrefsReadText(u"k", u"default"), u"default");
   }

@@ -108,20 +108,20 @@ class RunDetachedTest : public ::testing::Test {
 
 TEST_F(RunDetachedTest, PassesAQuotedPathWithBlanksAsOneArgument) {
   ASSERT_TRUE(
-      RunDetached("recorder", "load \"/Users/a b/com.tamo.Qoz-Var.plist\"", folder_.path()));
+      RunDetached("recorder", "load \"/Users/a b/com.tamo.Qoz-Var.plist\"", folder_.Path()));
   EXPECT_EQ(RecordedArguments(), (Arguments{"load", "/Users/a b/com.tamo.Qoz-Var.plist"}));
 }
 
 TEST_F(RunDetachedTest, PassesAnArgumentVectorIntact) {
   const Arguments arguments{"unload", "/a \"b\" c/x.plist", "", "two\nlines", "\\", "$HOME"};
-  ASSERT_TRUE(RunDetachedArgs("recorder", arguments, folder_.path()));
+  ASSERT_TRUE(RunDetachedArgs("recorder", arguments, folder_.Path()));
   EXPECT_EQ(RecordedArguments(), arguments);
 }
 
 TEST_F(RunDetachedTest, FindsAPathWithASlashWithoutSearchingPath) {
   ScopedVariable no_path("PATH", nullptr);
-  EXPECT_FALSE(RunDetachedArgs("recorder", {"x"}, folder_.path()));
-  ASSERT_TRUE(RunDetachedArgs(folder_ / "bin/recorder", {"x"}, folder_.path()));
+  EXPECT_FALSE(RunDetachedArgs("recorder", {"x"}, folder_.Path()));
+  ASSERT_TRUE(RunDetachedArgs(folder_ / "bin/recorder", {"x"}, folder_.Path()));
   EXPECT_EQ(RecordedArguments(), Arguments{"x"});
 }
 
@@ -132,7 +132,7 @@ TEST_F(RunDetachedTest, ReturnsWhileTheProgramStillRuns) {
     const int gate = open((folder_ / "gate").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(gate, 0);
     auto started = std::async(std::launch::async,
-                              [&] { return RunDetachedArgs("blocker", {}, folder_.path(), wait); });
+                              [&] { return RunDetachedArgs("blocker", {}, folder_.Path(), wait); });
     const bool returned_first =
         started.wait_for(std::chrono::milliseconds(kHangGuardMs)) == std::future_status::ready;
     EXPECT_EQ(write(gate, "go\n", 3), 3);
@@ -144,7 +144,7 @@ TEST_F(RunDetachedTest, ReturnsWhileTheProgramStillRuns) {
 }
 
 TEST_F(RunDetachedTest, WaitsForTheProgramToEndWhenAsked) {
-  ASSERT_TRUE(RunDetachedArgs("toucher", {}, folder_.path(), 30s));
+  ASSERT_TRUE(RunDetachedArgs("toucher", {}, folder_.Path(), 30s));
   EXPECT_EQ(FileSizeOf(folder_ / "touched"), 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(RunDetachedTest, RefusesProgramsThatCannotBeStarted) {
         std::string("/recorder"), std::string("./recorder"), std::string("empty"),
         std::string("not-executable"), std::string("folder"), folder_ / "bin/empty",
         std::string()}) {
-    EXPECT_FALSE(RunDetached(program, "", folder_.path())) << program;
+    EXPECT_FALSE(RunDetached(program, "", folder_.Path())) << program;
   }
 }
 

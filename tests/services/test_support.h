@@ -1,5 +1,5 @@
-// What the services' tests share: scratch folders, whole-file reads and writes, and
-// environment variables set for one test.
+// What the services' tests share besides the scratch folder: byte-exact reads and writes that
+// fail the test, and environment variables set for one test.
 #pragma once
 
 #include <optional>
@@ -7,26 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace qozvar::testing {
-
-// A private folder for one test, removed with everything in it when the test ends.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  // The folder's path, ending with "/".
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + std::string(name); }
-
-  // The names in the folder, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::string path_;
-};
 
 void WriteBytes(const std::string& path, std::string_view bytes);
 // The file's bytes; fails the test when it cannot be read.

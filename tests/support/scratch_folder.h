@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qozvar::testing {
 
@@ -15,6 +16,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::string& Path() const { return path_; }  // ends with "/"
+  std::string operator/(std::string_view name) const { return path_ + std::string(name); }
+  std::vector<std::string> Names() const;  // the names in the folder, sorted
 
  private:
   std::string path_;
