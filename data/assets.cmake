@@ -60,3 +60,5 @@ foreach(size ${QOZVAR_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}/qoz-var.png
     DESTINATION ${QOZVAR_HICOLOR_DIR}/${size}x${size}/apps)
 endforeach()
+install(FILES ${QOZVAR_DATA_DIR}/com.tamo.Qoz-Var.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
