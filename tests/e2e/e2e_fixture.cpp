@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qozvar::e2e {
 
@@ -33,6 +34,12 @@ std::vector<std::string> TopLevelLabels(const MenuNode& menu) {
   return labels;
 }
 
+std::string ProgramUnderTest() {
+  const char* prefix = std::getenv("QOZVAR_E2E_PREFIX");
+  if (prefix == nullptr || *prefix == '\0') return QOZVAR_E2E_PROGRAM;
+  return std::string(prefix) + "/bin/qoz-var";
+}
+
 void EndToEnd::StartDesktop(const DesktopOptions& options) {
   options_ = options;
   desktop_ = std::make_unique<VirtualDesktop>(options);
@@ -46,7 +53,7 @@ void EndToEnd::StartDesktop(const DesktopOptions& options) {
 
 void EndToEnd::Launch() {
   address_.reset();
-  program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, *desktop_);
+  program_ = std::make_unique<TrayProgram>(ProgramUnderTest(), *desktop_);
   if (!options_.watcher) return;
   // A new run registers a new item; the watcher forgets the old one when its owner leaves.
   ASSERT_TRUE(WaitUntil([&] {

@@ -37,6 +37,10 @@ struct DisplaySubmenu {
 DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
 std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
 
+// The program under test: bin/qoz-var of the prefix named by QOZVAR_E2E_PREFIX (a package's
+// contents unpacked, say), else of the prefix that the tests' own install step fills.
+std::string ProgramUnderTest();
+
 class EndToEnd : public ::testing::Test {
  protected:
   void TearDown() override;
