@@ -16,6 +16,8 @@ packages=(
   dbus dbus-x11 trayer imagemagick libxtst-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
+  # the Debian package and its checks: build, lintian, desktop entry and AppStream metadata
+  debhelper dpkg-dev lintian desktop-file-utils appstream appstream-compose
   # a German locale, to prove that numbers are written the same whatever the locale
   locales
 )
