@@ -15,6 +15,8 @@ fi
 
 out_dir=${1:-$(mktemp -d "${TMPDIR:-/tmp}/qoz-var-package.XXXXXX")}
 mkdir -p "$out_dir"
+# apt reads a local .deb as its own unprivileged user.
+chmod 755 "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)
 version=$(dpkg-parsechangelog -S Version)
 source_dir="$out_dir/qoz-var-$version"
