@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,11 @@ struct ProgramState {
   explicit ProgramState(Platform platform_services) : platform(platform_services) {}
 
   Platform platform;
+  // False for a command run without the tray: there is no menu to rebuild.
+  bool has_status_menu = true;
+  // Asked right after the toolkit has started, before any file or the status item: false when
+  // another copy of the program runs in this session, and start-up then ends there.
+  std::function<bool()> claim_instance;
   std::string argv0;  // ExecutablePath's fallback
   ProgramPaths paths;
 
@@ -54,6 +61,12 @@ struct ProgramState {
   RecentModeLists recent_mode_lists;
   TextKeyedMap<Text> text_map;
   RecentItemTables recent_item_tables;
+  // The displays of the catalogue as the last display change left it: one not among them
+  // has just appeared.
+  std::vector<DisplayId> known_displays;
+  // Commands asked for over D-Bus, run one by one by the loop (kCommandRequestEvent), so that
+  // they wait for a modal alert like a menu choice does.
+  std::deque<std::function<void()>> queued_commands;
 
   UserDefaults* user_defaults = nullptr;  // not owned
   std::string start_at_login_defaults_path;

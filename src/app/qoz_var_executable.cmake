@@ -6,8 +6,16 @@ if(NOT TARGET qozvar_qt OR NOT TARGET qozvar_x11)
   return()
 endif()
 
+# The D-Bus interface of the running tray and the command line's client of it.
+add_library(qozvar_command_bus STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/command_bus_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp
+)
+target_link_libraries(qozvar_command_bus PUBLIC qozvar_logic Qt6::DBus)
+
 add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_qt qozvar_x11)
+target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_bus qozvar_fakes qozvar_qt
+                                      qozvar_x11)
 target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 

@@ -70,11 +70,15 @@ bool Apply(ProgramState& state, ChosenMode chosen) {
   if (result != 0) return false;
   RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
                    chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
-  BuildStatusMenu(state);
+  if (state.has_status_menu) BuildStatusMenu(state);
   return true;
 }
 
 }  // namespace
+
+bool SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry) {
+  return entry.mode && Apply(state, FromCatalogueEntry(entry));
+}
 
 void SwitchToMode(ProgramState& state, MenuItemId id) {
   const Text key = IntToText(id);

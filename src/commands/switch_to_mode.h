@@ -6,5 +6,8 @@
 namespace qozvar {
 
 void SwitchToMode(ProgramState& state, MenuItemId id);
+// What choosing this catalogue entry in the menu does, without the failure alert: the switch,
+// then the recent list, the saved file and the rebuilt menu. False when the display refused.
+bool SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry);
 
 }  // namespace qozvar

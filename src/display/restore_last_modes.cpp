@@ -19,11 +19,11 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
 
 // The first listed mode that matches the target, label included, is applied; the pixel height
 // is not compared, so a target seeded with pixel height 0 is restored too.
-void ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
+RestoreOutcome ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.mode_list_options.get());
-  if (!modes) return;
+  if (!modes) return RestoreOutcome::kNoMatch;
   for (const ModeHandle& mode : *modes) {
     if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
     if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
@@ -33,26 +33,34 @@ void ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode&
     const ModeClass mode_class =
         ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
     if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    displays.SetDisplayMode(display, *mode);
-    return;
+    return displays.SetDisplayMode(display, *mode) == 0 ? RestoreOutcome::kApplied
+                                                        : RestoreOutcome::kRefused;
   }
+  return RestoreOutcome::kNoMatch;
 }
 
 }  // namespace
 
-void RestoreLastModes(ProgramState& state) {
+RestoreOutcome RestoreLastMode(ProgramState& state, DisplayId display) {
+  const auto list = state.recent_mode_lists.find(DisplayKey(display));
+  if (list == state.recent_mode_lists.end() || list->second.empty()) {
+    return RestoreOutcome::kNoRecentMode;
+  }
+  const RecentMode& target = list->second.front();
+  if (IsInMode(state.platform.displays, display, target)) return RestoreOutcome::kAlreadyInMode;
+  return ApplyMatchingMode(state, display, target);
+}
+
+std::vector<DisplayRestore> RestoreLastModes(ProgramState& state) {
+  std::vector<DisplayRestore> restores;
   std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return restores;
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
 
   for (const DisplayId id : ids) {
-    if (id == 0) continue;
-    const auto list = state.recent_mode_lists.find(DisplayKey(id));
-    if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
-    const RecentMode& target = list->second.front();
-    if (IsInMode(state.platform.displays, id, target)) continue;
-    ApplyMatchingMode(state, id, target);
+    if (id != 0) restores.push_back({id, RestoreLastMode(state, id)});
   }
+  return restores;
 }
 
 }  // namespace qozvar

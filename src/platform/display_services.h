@@ -59,6 +59,8 @@ class DisplayServices {
   virtual void RemoveReconfigurationCallback() = 0;
   // The screen's name as UTF-8, or "" when no screen has this display's number.
   virtual std::string ScreenName(DisplayId display) = 0;
+  // The connector ("DP-1", "eDP-1", "DUMMY1"), or "" when there is no such display.
+  virtual std::string ConnectorName(DisplayId display) = 0;
 };
 
 }  // namespace qozvar

@@ -141,4 +141,9 @@ std::string FakeDisplayServices::ScreenName(DisplayId display) {
   return found != nullptr ? found->name : std::string();
 }
 
+std::string FakeDisplayServices::ConnectorName(DisplayId display) {
+  const auto found = connectors.find(display);
+  return Find(display) != nullptr && found != connectors.end() ? found->second : std::string();
+}
+
 }  // namespace qozvar

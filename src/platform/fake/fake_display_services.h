@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ class FakeDisplayServices final : public DisplayServices {
   // The next switch only is refused with `result` (non-zero).
   void RefuseNextSwitch(int result = 1) { refuse_next_switch_ = result; }
   FakeDisplayFailures failures;
+  std::map<DisplayId, std::string> connectors;  // ConnectorName's answers; "" for the rest
 
   // --- what the program did
   const std::vector<FakeSwitch>& Switches() const { return switches_; }
@@ -82,6 +84,7 @@ class FakeDisplayServices final : public DisplayServices {
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
   std::string ScreenName(DisplayId display) override;
+  std::string ConnectorName(DisplayId display) override;
 
   // The options the last mode list was asked with; nullopt when none were passed.
   const std::optional<ModeListOptions>& LastModeListOptions() const {

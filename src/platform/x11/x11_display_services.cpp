@@ -153,4 +153,9 @@ std::string X11DisplayServices::ScreenName(DisplayId display) {
   return output != nullptr ? output->screen_name : std::string();
 }
 
+std::string X11DisplayServices::ConnectorName(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr ? output->connector : std::string();
+}
+
 }  // namespace qozvar

@@ -38,6 +38,7 @@ class X11DisplayServices final : public DisplayServices {
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
   std::string ScreenName(DisplayId display) override;
+  std::string ConnectorName(DisplayId display) override;
 
  private:
   struct State;

@@ -1,0 +1,30 @@
+// The commands of the command line and of the D-Bus interface: list, set and restore, over the
+// catalogue of the last menu build, with the switch and the restore the menu and the launch use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/program_state.h"
+#include "commands/command_line.h"
+
+namespace qozvar {
+
+struct CommandReply {
+  CommandStatus status = CommandStatus::kDone;
+  // list: the listing; otherwise one line without a newline: what was done, or what was not
+  // found and what there is.
+  std::string text;
+};
+
+CommandReply ListDisplaysCommand(ProgramState& state, bool json);
+// DISPLAY: the menu's name of the display, its connector or its id in decimal (as the
+// recent-modes file names it); MODE as ParseModePattern reads it.
+CommandReply SetModeCommand(ProgramState& state, std::string_view display, std::string_view mode);
+CommandReply RestoreCommand(ProgramState& state);
+
+// The display that `wanted` names; null, with what was asked and what there is in `error`.
+const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,
+                                     std::string& error);
+
+}  // namespace qozvar
