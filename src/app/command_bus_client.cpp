@@ -41,12 +41,25 @@ std::string LocalTitle(const ProgramState& state, const ListedMode& mode) {
   return ToUtf8(FormatModeTitle(mode.width, mode.height, label, mode.refresh_hz));
 }
 
+// A connection of its own, closed before the answer is read: Qt's shared session connection
+// would outlive the core application and complain at exit.
+QDBusMessage CallRunningTray(const CommandLine& line) {
+  const QString name = QStringLiteral("qoz-var-command");
+  QDBusMessage reply;
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    reply =
+        bus.isConnected() ? bus.call(CallFor(line), QDBus::Block, kCallTimeoutMs) : QDBusMessage();
+  }
+  QDBusConnection::disconnectFromBus(name);
+  return reply;
+}
+
 }  // namespace
 
 std::optional<CommandReply> AskRunningTray(const CommandLine& line) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return std::nullopt;
-  const QDBusMessage reply = bus.call(CallFor(line), QDBus::Block, kCallTimeoutMs);
+  const QDBusMessage reply = CallRunningTray(line);
+  if (reply.type() == QDBusMessage::InvalidMessage) return std::nullopt;
   if (reply.type() == QDBusMessage::ErrorMessage) {
     const QString name = reply.errorName();
     if (name == QDBusError::errorString(QDBusError::ServiceUnknown) ||

@@ -214,8 +214,7 @@ TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRec
             "  Most recent display modes:\n"
             "    1920x1080 - Native @ 60 Hz\n"
             "    1280x720 - Native @ 60 Hz\n");
-  EXPECT_EQ(text.rfind("Built-in Retina Display (eDP-1)\n    1800x1169 - HiDPI @ 60 Hz\n", 0),
-            0u)
+  EXPECT_EQ(text.rfind("Built-in Retina Display (eDP-1)\n    1800x1169 - HiDPI @ 60 Hz\n", 0), 0u)
       << text;
 }
 
@@ -225,7 +224,8 @@ TEST(DisplayListingJson, EscapesStringsAndWritesNumbersInTheCForm) {
   display.name = "Desk \"A\"\\\t";
   display.connector = "DP-1";
   display.builtin = true;
-  display.modes.push_back({"1440x900 - HiDPI @ 60 Hz", 1440, 900, 2880, 1800, 59.94, "HiDPI", true});
+  display.modes.push_back(
+      {"1440x900 - HiDPI @ 60 Hz", 1440, 900, 2880, 1800, 59.94, "HiDPI", true});
   display.recent.push_back({"", 1440, 900, 2880, 0, 60.0, "Nativ", false});
   const ListedDisplay displays[] = {display};
   EXPECT_EQ(ListingJson(displays),
