@@ -22,3 +22,4 @@ set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
 add_dependencies(qoz-var qozvar_assets qozvar_qt_sound)
 install(TARGETS qoz-var RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/qoz-var.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
