@@ -1,11 +1,9 @@
 #include "app/command_bus_client.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <dbus/dbus.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "app/command_bus.h"
 #include "app/texts.h"
@@ -19,19 +17,64 @@ namespace {
 // A switch may wait for a modal alert of the tray that someone has to close.
 constexpr int kCallTimeoutMs = 120'000;
 
-QDBusMessage CallFor(const CommandLine& line) {
+struct ConnectionClose {
+  void operator()(DBusConnection* connection) const {
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+  }
+};
+struct MessageUnref {
+  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using Connection = std::unique_ptr<DBusConnection, ConnectionClose>;
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+class Error {
+ public:
+  Error() { dbus_error_init(&error_); }
+  ~Error() { dbus_error_free(&error_); }
+  Error(const Error&) = delete;
+  Error& operator=(const Error&) = delete;
+  DBusError* get() { return &error_; }
+  bool Is(const char* name) const { return dbus_error_has_name(&error_, name); }
+  std::string What() const { return error_.message != nullptr ? error_.message : "no answer"; }
+
+ private:
+  DBusError error_;
+};
+
+Message CallFor(const CommandLine& line) {
   const char* member = line.kind == CommandKind::kList  ? "List"
                        : line.kind == CommandKind::kSet ? "SetMode"
                                                         : "Restore";
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QLatin1String(kCommandBusService), QLatin1String(kCommandBusPath),
-      QLatin1String(kCommandBusInterface), QLatin1String(member));
+  Message call(dbus_message_new_method_call(kCommandBusService, kCommandBusPath,
+                                            kCommandBusInterface, member));
+  if (!call) return call;
   // No tray running must not start one through D-Bus activation.
-  call.setAutoStartService(false);
+  dbus_message_set_auto_start(call.get(), false);
   if (line.kind == CommandKind::kSet) {
-    call << QString::fromStdString(line.display) << QString::fromStdString(line.mode);
+    const char* display = line.display.c_str();
+    const char* mode = line.mode.c_str();
+    dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &display, DBUS_TYPE_STRING, &mode,
+                             DBUS_TYPE_INVALID);
   }
   return call;
+}
+
+std::optional<CommandReply> ReadAnswer(DBusMessage* answer, const CommandLine& line) {
+  Error error;
+  const char* text = nullptr;
+  dbus_int32_t status = 0;
+  if (line.kind == CommandKind::kList) {
+    if (dbus_message_get_args(answer, error.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
+      return CommandReply{CommandStatus::kDone, text};
+    }
+  } else if (dbus_message_get_args(answer, error.get(), DBUS_TYPE_INT32, &status, DBUS_TYPE_STRING,
+                                   &text, DBUS_TYPE_INVALID)) {
+    return CommandReply{static_cast<CommandStatus>(status), text};
+  }
+  return CommandReply{CommandStatus::kRefused,
+                      "the running qoz-var gave an answer of another form"};
 }
 
 // A recent mode's title as the menu shows it, in this program's language.
@@ -41,76 +84,57 @@ std::string LocalTitle(const ProgramState& state, const ListedMode& mode) {
   return ToUtf8(FormatModeTitle(mode.width, mode.height, label, mode.refresh_hz));
 }
 
-// A connection of its own, closed before the answer is read: Qt's shared session connection
-// would outlive the core application and complain at exit.
-QDBusMessage CallRunningTray(const CommandLine& line) {
-  const QString name = QStringLiteral("qoz-var-command");
-  QDBusMessage reply;
-  {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    reply =
-        bus.isConnected() ? bus.call(CallFor(line), QDBus::Block, kCallTimeoutMs) : QDBusMessage();
+std::vector<ListedMode> ReadModes(const ProgramState& state, const nlohmann::json& modes) {
+  std::vector<ListedMode> out;
+  if (!modes.is_array()) return out;
+  for (const nlohmann::json& mode : modes) {
+    ListedMode& entry = out.emplace_back();
+    entry.width = mode.value("width", std::int64_t{0});
+    entry.height = mode.value("height", std::int64_t{0});
+    entry.pixel_width = mode.value("pixel_width", std::int64_t{0});
+    entry.pixel_height = mode.value("pixel_height", std::int64_t{0});
+    entry.refresh_hz = mode.value("refresh_hz", 0.0);
+    entry.label = mode.value("label", std::string());
+    entry.current = mode.value("current", false);
+    entry.title = mode.value("title", std::string());
+    if (entry.title.empty()) entry.title = LocalTitle(state, entry);
   }
-  QDBusConnection::disconnectFromBus(name);
-  return reply;
+  return out;
 }
 
 }  // namespace
 
 std::optional<CommandReply> AskRunningTray(const CommandLine& line) {
-  const QDBusMessage reply = CallRunningTray(line);
-  if (reply.type() == QDBusMessage::InvalidMessage) return std::nullopt;
-  if (reply.type() == QDBusMessage::ErrorMessage) {
-    const QString name = reply.errorName();
-    if (name == QDBusError::errorString(QDBusError::ServiceUnknown) ||
-        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
-      return std::nullopt;
-    }
-    return CommandReply{CommandStatus::kRefused, "the running qoz-var did not answer: " +
-                                                     reply.errorMessage().toStdString()};
-  }
-  const QList<QVariant> values = reply.arguments();
-  if (line.kind == CommandKind::kList && values.size() == 1) {
-    return CommandReply{CommandStatus::kDone, values[0].toString().toStdString()};
-  }
-  if (values.size() == 2) {
-    return CommandReply{static_cast<CommandStatus>(values[0].toInt()),
-                        values[1].toString().toStdString()};
+  Error error;
+  const Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, error.get()));
+  if (!bus) return std::nullopt;
+  dbus_connection_set_exit_on_disconnect(bus.get(), false);
+  const Message call = CallFor(line);
+  if (!call) return std::nullopt;
+  const Message answer(dbus_connection_send_with_reply_and_block(bus.get(), call.get(),
+                                                                 kCallTimeoutMs, error.get()));
+  if (answer) return ReadAnswer(answer.get(), line);
+  if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return std::nullopt;
   }
   return CommandReply{CommandStatus::kRefused,
-                      "the running qoz-var gave an answer of another form"};
+                      "the running qoz-var did not answer: " + error.What()};
 }
 
 std::vector<ListedDisplay> ListingFromJson(const ProgramState& state, const std::string& json) {
   std::vector<ListedDisplay> displays;
-  const QJsonArray listed =
-      QJsonDocument::fromJson(QByteArray::fromStdString(json)).object()[u"displays"].toArray();
-  const auto read_modes = [&state](const QJsonArray& modes) {
-    std::vector<ListedMode> out;
-    for (const QJsonValue& value : modes) {
-      const QJsonObject mode = value.toObject();
-      ListedMode& entry = out.emplace_back();
-      entry.width = mode[u"width"].toInteger();
-      entry.height = mode[u"height"].toInteger();
-      entry.pixel_width = mode[u"pixel_width"].toInteger();
-      entry.pixel_height = mode[u"pixel_height"].toInteger();
-      entry.refresh_hz = mode[u"refresh_hz"].toDouble();
-      entry.label = mode[u"label"].toString().toStdString();
-      entry.current = mode[u"current"].toBool();
-      entry.title = mode[u"title"].toString().toStdString();
-      if (entry.title.empty()) entry.title = LocalTitle(state, entry);
-    }
-    return out;
-  };
-  for (const QJsonValue& value : listed) {
-    const QJsonObject display = value.toObject();
+  const nlohmann::json document = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object() || !document.contains("displays") || !document["displays"].is_array()) {
+    return displays;
+  }
+  for (const nlohmann::json& display : document["displays"]) {
     ListedDisplay& entry = displays.emplace_back();
-    entry.id = display[u"id"].toInt();
-    entry.name = display[u"name"].toString().toStdString();
-    entry.connector = display[u"connector"].toString().toStdString();
-    entry.builtin = display[u"builtin"].toBool();
-    entry.modes = read_modes(display[u"modes"].toArray());
-    entry.recent = read_modes(display[u"recent"].toArray());
+    entry.id = display.value("id", std::int32_t{0});
+    entry.name = display.value("name", std::string());
+    entry.connector = display.value("connector", std::string());
+    entry.builtin = display.value("builtin", false);
+    entry.modes = ReadModes(state, display.value("modes", nlohmann::json::array()));
+    entry.recent = ReadModes(state, display.value("recent", nlohmann::json::array()));
   }
   return displays;
 }

@@ -1,39 +1,26 @@
-// qoz-var: the display resolution switcher in the desktop's status area, and its commands.
+// qoz-var-tray: the display resolution switcher in the desktop's status area, started by
+// qoz-var when it is given no command.
 //
-// This is the one place that chooses the back ends. On Linux there is one of each, tried in
-// this order and no other: the displays through X11 RandR, and the Qt tray on Qt's xcb
-// platform, so that the toolkit talks to the same X server as RandR (a QT_QPA_PLATFORM the
-// user sets still wins). A command (list, set, restore) asks the running tray over D-Bus, or
-// else does the work itself with the same display back end and no toolkit of its own (the
-// fakes stand in for the menus it does not show).
+// This is the one place that chooses the tray's back ends. On Linux there is one of each,
+// tried in this order and no other: the displays through X11 RandR, and the Qt tray on Qt's
+// xcb platform, so that the toolkit talks to the same X server as RandR (a QT_QPA_PLATFORM
+// the user sets still wins).
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "app/command_bus_client.h"
 #include "app/command_bus_service.h"
-#include "app/command_run.h"
 #include "app/program.h"
 #include "app/program_state.h"
-#include "app/texts.h"
-#include "commands/command_line.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "display/recent_modes.h"
-#include "platform/fake/fake_login_item.h"
-#include "platform/fake/fake_toolkit.h"
 #include "platform/qt/qt_toolkit.h"
-#include "platform/qt/qt_user_defaults.h"
 #include "platform/x11/x11_display_services.h"
 #include "services/files.h"
 
 namespace {
-
-constexpr std::string_view kVersion = "qoz-var " QOZVAR_PROGRAM_VERSION "\n";
 
 std::string EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -71,45 +58,6 @@ void EndAfterTheToolkitLostTheServer(int status, void* running_program) {
 
 std::string ConfigHome() {
   return qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory());
-}
-
-void Print(FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-int RunCommand(int argc, char** argv, const qozvar::CommandLine& line) {
-  QCoreApplication::setOrganizationName(QStringLiteral("com.tamo"));
-  QCoreApplication::setApplicationName(QStringLiteral("Qoz-Var"));
-  QCoreApplication application(argc, argv);
-  qozvar::X11DisplayServices displays;
-  qozvar::FakeToolkit no_toolkit;
-  qozvar::FakeLoginItem no_login_item(no_toolkit.log);
-  qozvar::ProgramState state(qozvar::Platform{displays, no_toolkit.menus, no_toolkit.events,
-                                              no_toolkit.app, no_login_item});
-  qozvar::QtUserDefaults user_defaults;
-  state.user_defaults = &user_defaults;
-  state.paths.recent_modes_file = ConfigHome() + "com.tamo.QozVar.prefs";
-  qozvar::LoadCommandTexts(state);
-
-  qozvar::CommandReply reply;
-  if (std::optional<qozvar::CommandReply> answer = qozvar::AskRunningTray(line)) {
-    reply = std::move(*answer);
-    if (line.kind == qozvar::CommandKind::kList && !line.json) {
-      reply.text = qozvar::ListingText(qozvar::ListingFromJson(state, reply.text),
-                                       qozvar::ToUtf8(qozvar::Localized(state, u"5")));
-    }
-  } else if (displays.ConnectionFd() < 0) {
-    reply = {qozvar::CommandStatus::kNoDisplaySystem,
-             "no display system to drive: cannot open the X display"};
-  } else {
-    reply = qozvar::RunCommandHere(state, line);
-  }
-  if (reply.status != qozvar::CommandStatus::kDone) {
-    Print(stderr, "qoz-var: " + reply.text + "\n");
-  } else if (line.kind == qozvar::CommandKind::kList) {
-    Print(stdout, reply.text);
-  }
-  return static_cast<int>(reply.status);
 }
 
 int RunTray(int argc, char** argv) {
@@ -162,22 +110,4 @@ int RunTray(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const qozvar::CommandLine line = qozvar::ParseCommandLine(arguments);
-  switch (line.kind) {
-    case qozvar::CommandKind::kHelp:
-      Print(stdout, qozvar::UsageText());
-      return 0;
-    case qozvar::CommandKind::kVersion:
-      Print(stdout, kVersion);
-      return 0;
-    case qozvar::CommandKind::kUsageError:
-      Print(stderr, "qoz-var: " + line.error + "\n");
-      return static_cast<int>(qozvar::CommandStatus::kUsage);
-    case qozvar::CommandKind::kTray:
-      return RunTray(argc, argv);
-    default:
-      return RunCommand(argc, argv, line);
-  }
-}
+int main(int argc, char** argv) { return RunTray(argc, argv); }

@@ -1,0 +1,104 @@
+// qoz-var: the program's entry. Without a command it becomes the tray program
+// (libexec/qoz-var-tray, beside share/ and lib/); a command (list, set, restore) asks the
+// running tray over D-Bus, or else does the work itself. This program links no toolkit, so a
+// command costs about what xrandr does; the tray's Qt is loaded only by the tray program.
+//
+// The one place that chooses a command's back ends: the displays through X11 RandR, the
+// only display back end on Linux; the fakes stand in for the menus a command does not show.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_bus_client.h"
+#include "app/command_run.h"
+#include "app/program_state.h"
+#include "app/texts.h"
+#include "commands/command_line.h"
+#include "commands/xdg_autostart_login_item.h"
+#include "platform/fake/fake_login_item.h"
+#include "platform/fake/fake_toolkit.h"
+#include "platform/x11/x11_display_services.h"
+#include "services/files.h"
+
+namespace {
+
+constexpr std::string_view kVersion = "qoz-var " QOZVAR_PROGRAM_VERSION "\n";
+
+void Print(FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+int RunCommand(const qozvar::CommandLine& line) {
+  qozvar::X11DisplayServices displays;
+  qozvar::FakeToolkit no_toolkit;
+  qozvar::FakeLoginItem no_login_item(no_toolkit.log);
+  qozvar::ProgramState state(qozvar::Platform{displays, no_toolkit.menus, no_toolkit.events,
+                                              no_toolkit.app, no_login_item});
+  state.paths.recent_modes_file =
+      qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory()) +
+      "com.tamo.QozVar.prefs";
+  qozvar::LoadCommandTexts(state);
+
+  qozvar::CommandReply reply;
+  if (std::optional<qozvar::CommandReply> answer = qozvar::AskRunningTray(line)) {
+    reply = std::move(*answer);
+    if (line.kind == qozvar::CommandKind::kList && !line.json &&
+        reply.status == qozvar::CommandStatus::kDone) {
+      reply.text = qozvar::ListingText(qozvar::ListingFromJson(state, reply.text),
+                                       qozvar::ToUtf8(qozvar::Localized(state, u"5")));
+    }
+  } else if (displays.ConnectionFd() < 0) {
+    reply = {qozvar::CommandStatus::kNoDisplaySystem,
+             "no display system to drive: cannot open the X display"};
+  } else {
+    reply = qozvar::RunCommandHere(state, line);
+  }
+  if (reply.status != qozvar::CommandStatus::kDone) {
+    Print(stderr, "qoz-var: " + reply.text + "\n");
+  } else if (line.kind == qozvar::CommandKind::kList) {
+    Print(stdout, reply.text);
+  }
+  return static_cast<int>(reply.status);
+}
+
+// The tray takes this process's place, its id and its arguments.
+int BecomeTheTray(char** argv) {
+  const std::string tray =
+      qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
+  execv(tray.c_str(), argv);
+  Print(stderr, "qoz-var: cannot start " + tray + ": " + std::strerror(errno) + "\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const qozvar::CommandLine line = qozvar::ParseCommandLine(arguments);
+  switch (line.kind) {
+    case qozvar::CommandKind::kHelp:
+      Print(stdout, qozvar::UsageText());
+      return 0;
+    case qozvar::CommandKind::kVersion:
+      Print(stdout, kVersion);
+      return 0;
+    case qozvar::CommandKind::kUsageError:
+      Print(stderr, "qoz-var: " + line.error + "\n");
+      return static_cast<int>(qozvar::CommandStatus::kUsage);
+    case qozvar::CommandKind::kTray:
+      return BecomeTheTray(argv);
+    default:
+      return RunCommand(line);
+  }
+}
