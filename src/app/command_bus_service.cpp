@@ -50,8 +50,8 @@ class CommandBusService::Object final : public QDBusVirtualObject {
     const QString signature = message.signature();
     if (member == QLatin1String("List")) {
       if (!signature.isEmpty()) return Refuse(message, connection, "List takes no arguments");
-      Queue(message, connection, [](ProgramState& state) {
-        return QList<QVariant>{ToQString(ListDisplaysCommand(state, true).text)};
+      QueueCommand(state_, [this, message, connection] {
+        Reply(message, connection, {ToQString(ListDisplaysCommand(state_, true).text)});
       });
     } else if (member == QLatin1String("SetMode")) {
       if (signature != QLatin1String("ss")) {
@@ -60,15 +60,20 @@ class CommandBusService::Object final : public QDBusVirtualObject {
       }
       const std::string display = message.arguments().at(0).toString().toStdString();
       const std::string mode = message.arguments().at(1).toString().toStdString();
-      Queue(message, connection, [display, mode](ProgramState& state) {
-        return StatusAndMessage(SetModeCommand(state, display, mode));
+      QueueCommand(state_, [this, message, connection, display, mode] {
+        SetModeCommand(state_, display, mode, [message, connection](const CommandReply& reply) {
+          Reply(message, connection, StatusAndMessage(reply));
+        });
       });
     } else if (member == QLatin1String("Restore")) {
       if (!signature.isEmpty()) {
         return Answer(message, connection, {CommandStatus::kUsage, "Restore takes no arguments"});
       }
-      Queue(message, connection,
-            [](ProgramState& state) { return StatusAndMessage(RestoreCommand(state)); });
+      QueueCommand(state_, [this, message, connection] {
+        RestoreCommand(state_, [message, connection](const CommandReply& reply) {
+          Reply(message, connection, StatusAndMessage(reply));
+        });
+      });
     } else {
       return false;
     }
@@ -76,16 +81,14 @@ class CommandBusService::Object final : public QDBusVirtualObject {
   }
 
  private:
-  template <typename Command>
-  void Queue(const QDBusMessage& message, const QDBusConnection& connection, Command command) {
-    QueueCommand(state_, [this, message, connection, command] {
-      QDBusConnection(connection).send(message.createReply(command(state_)));
-    });
+  static void Reply(const QDBusMessage& message, const QDBusConnection& connection,
+                    const QList<QVariant>& values) {
+    QDBusConnection(connection).send(message.createReply(values));
   }
 
   static bool Answer(const QDBusMessage& message, const QDBusConnection& connection,
                      const CommandReply& reply) {
-    QDBusConnection(connection).send(message.createReply(StatusAndMessage(reply)));
+    Reply(message, connection, StatusAndMessage(reply));
     return true;
   }
 

@@ -3,8 +3,9 @@
 // running tray over D-Bus, or else does the work itself. This program links no toolkit, so a
 // command costs about what xrandr does; the tray's Qt is loaded only by the tray program.
 //
-// The one place that chooses a command's back ends: the displays through X11 RandR, the
-// only display back end on Linux; the fakes stand in for the menus a command does not show.
+// The one place that chooses a command's back ends: the display back end that
+// ChooseDisplayBackend finds for this session, and the fakes in place of the menus and alerts
+// a command does not show.
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,13 +18,14 @@
 
 #include "app/command_bus_client.h"
 #include "app/command_run.h"
+#include "app/display_backend_choice.h"
 #include "app/program_state.h"
 #include "app/texts.h"
 #include "commands/command_line.h"
 #include "commands/xdg_autostart_login_item.h"
+#include "platform/fake/fake_display_services.h"
 #include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_toolkit.h"
-#include "platform/x11/x11_display_services.h"
 #include "services/files.h"
 
 namespace {
@@ -40,7 +42,10 @@ std::string EnvironmentValue(const char* name) {
 }
 
 int RunCommand(const qozvar::CommandLine& line) {
-  qozvar::X11DisplayServices displays;
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  // Without a display system the tray may still answer; the texts need a state meanwhile.
+  qozvar::FakeDisplayServices no_displays;
+  qozvar::DisplayServices& displays = backend ? *backend->services : no_displays;
   qozvar::FakeToolkit no_toolkit;
   qozvar::FakeLoginItem no_login_item(no_toolkit.log);
   qozvar::ProgramState state(qozvar::Platform{displays, no_toolkit.menus, no_toolkit.events,
@@ -58,9 +63,8 @@ int RunCommand(const qozvar::CommandLine& line) {
       reply.text = qozvar::ListingText(qozvar::ListingFromJson(state, reply.text),
                                        qozvar::ToUtf8(qozvar::Localized(state, u"5")));
     }
-  } else if (displays.ConnectionFd() < 0) {
-    reply = {qozvar::CommandStatus::kNoDisplaySystem,
-             "no display system to drive: cannot open the X display"};
+  } else if (!backend) {
+    reply = {qozvar::CommandStatus::kNoDisplaySystem, "found no display system to work with"};
   } else {
     reply = qozvar::RunCommandHere(state, line);
   }

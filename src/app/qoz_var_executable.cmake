@@ -1,9 +1,31 @@
+# The choice of the display back end links every display back end that was built; each gets a
+# QOZVAR_BACKEND_<NAME> definition for its entry in the list.
+set(QOZVAR_DISPLAY_BACKENDS "")
+foreach(backend x11)
+  if(TARGET qozvar_${backend})
+    list(APPEND QOZVAR_DISPLAY_BACKENDS ${backend})
+  endif()
+endforeach()
+if(NOT QOZVAR_DISPLAY_BACKENDS)
+  message(STATUS "qoz-var program: off (no display back end)")
+  return()
+endif()
+add_library(qozvar_backend_choice STATIC ${CMAKE_CURRENT_LIST_DIR}/display_backend_choice.cpp)
+target_include_directories(qozvar_backend_choice PUBLIC ${PROJECT_SOURCE_DIR}/src)
+foreach(backend ${QOZVAR_DISPLAY_BACKENDS})
+  string(TOUPPER ${backend} name)
+  target_compile_definitions(qozvar_backend_choice PRIVATE QOZVAR_BACKEND_${name}=1)
+  target_link_libraries(qozvar_backend_choice PRIVATE qozvar_${backend})
+endforeach()
+target_link_libraries(qozvar_backend_choice PUBLIC qozvar_platform)
+
 # The qoz-var program: bin/qoz-var, the command line, which links no toolkit so that a command
 # starts as fast as xrandr; without a command it becomes libexec/qoz-var-tray, the logic with the
-# X11 RandR displays and the Qt tray. Both are built into the build tree as they are installed,
-# with the resources in share/qoz-var/ and the sound module in lib/qoz-var/, so they run from it.
-if(NOT TARGET qozvar_qt OR NOT TARGET qozvar_x11)
-  message(STATUS "qoz-var program: off (needs the Qt and X11 back ends)")
+# chosen display back end and the Qt tray. Both are built into the build tree as they are
+# installed, with the resources in share/qoz-var/ and the sound module in lib/qoz-var/, so they
+# run from it.
+if(NOT TARGET qozvar_qt)
+  message(STATUS "qoz-var program: off (needs the Qt back end)")
   return()
 endif()
 # libdbus: the command line asks the running tray without loading Qt; nlohmann-json reads its
@@ -17,7 +39,8 @@ target_link_libraries(qozvar_command_client
   PUBLIC qozvar_logic PRIVATE PkgConfig::QOZVAR_DBUS1 nlohmann_json::nlohmann_json)
 
 add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_fakes qozvar_x11)
+target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_fakes
+                                      qozvar_backend_choice)
 target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
@@ -25,7 +48,7 @@ set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 add_executable(qoz-var-tray
   ${CMAKE_CURRENT_LIST_DIR}/tray_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp)
-target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_x11 Qt6::DBus)
+target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice Qt6::DBus)
 set_target_properties(qoz-var-tray PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
 

@@ -1,5 +1,7 @@
 #include "commands/display_commands.h"
 
+#include <algorithm>
+
 #include "app/texts.h"
 #include "commands/display_listing.h"
 #include "commands/mode_pattern.h"
@@ -37,6 +39,34 @@ std::string ModeChoices(ProgramState& state, const DisplayEntry& display) {
 
 std::string NameOf(const DisplayEntry& display) { return ToUtf8(display.name); }
 
+// "DUMMY0, DUMMY1": the catalogue's names, or the ids of displays it does not hold.
+std::string DisplayNames(const ProgramState& state, const std::vector<DisplayId>& displays) {
+  std::string names;
+  for (const DisplayId id : displays) {
+    if (!names.empty()) names += ", ";
+    const auto entry = std::ranges::find(state.display_list, id, &DisplayEntry::display_id);
+    names +=
+        entry != state.display_list.end() ? NameOf(*entry) : "display " + ToUtf8(DisplayKey(id));
+  }
+  return names;
+}
+
+// Why a change did not happen, as the start of a sentence.
+std::string AnswerText(ChangeAnswer answer) {
+  switch (answer) {
+    case ChangeAnswer::kDisplayGone:
+      return "the display went away before it could take";
+    case ChangeAnswer::kTryAgain:
+      return "the configuration changed meanwhile; try again:";
+    case ChangeAnswer::kNotAllowed:
+      return "changes are not allowed now (another one is pending):";
+    case ChangeAnswer::kApplied:
+    case ChangeAnswer::kRefused:
+      break;
+  }
+  return "the display system refused";
+}
+
 }  // namespace
 
 const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,
@@ -67,55 +97,59 @@ CommandReply ListDisplaysCommand(ProgramState& state, bool json) {
           json ? ListingJson(displays) : ListingText(displays, ToUtf8(Localized(state, u"5")))};
 }
 
-CommandReply SetModeCommand(ProgramState& state, std::string_view display_name,
-                            std::string_view mode_text) {
+void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,
+                    CommandReplyCallback replied) {
   const std::optional<ModePattern> pattern = ParseModePattern(mode_text);
   if (!pattern) {
-    return {CommandStatus::kUsage,
-            "MODE " + Quoted(mode_text) +
-                " is not WIDTHxHEIGHT[@RATE][:LABEL] (LABEL: Native, HiDPI or Scaled)"};
+    replied({CommandStatus::kUsage,
+             "MODE " + Quoted(mode_text) +
+                 " is not WIDTHxHEIGHT[@RATE][:LABEL] (LABEL: Native, HiDPI or Scaled)"});
+    return;
   }
   std::string error;
   const DisplayEntry* display = FindNamedDisplay(state, display_name, error);
-  if (!display) return {CommandStatus::kNoSuchDisplay, error};
+  if (!display) {
+    replied({CommandStatus::kNoSuchDisplay, error});
+    return;
+  }
   const DisplayModeEntry* mode = FindPatternMode(state, *display, *pattern);
   if (!mode) {
-    return {CommandStatus::kNoSuchMode, "no mode " + Quoted(mode_text) + " on " + NameOf(*display) +
-                                            "; " + ModeChoices(state, *display)};
+    replied({CommandStatus::kNoSuchMode, "no mode " + Quoted(mode_text) + " on " +
+                                             NameOf(*display) + "; " +
+                                             ModeChoices(state, *display)});
+    return;
   }
   // The switch rebuilds the catalogue: what the reply names is copied first.
-  const std::string done = NameOf(*display) + " set to " + PatternOf(state, *mode);
-  const std::string refused =
-      "the display system refused " + PatternOf(state, *mode) + " on " + NameOf(*display);
-  if (!SwitchToCatalogueMode(state, *mode)) return {CommandStatus::kRefused, refused};
-  return {CommandStatus::kDone, done};
+  const std::string what = PatternOf(state, *mode) + " on " + NameOf(*display);
+  SwitchToCatalogueMode(state, *mode, [what, replied = std::move(replied)](ChangeAnswer answer) {
+    if (answer == ChangeAnswer::kApplied) {
+      replied({CommandStatus::kDone, ""});
+    } else {
+      replied({CommandStatus::kRefused, AnswerText(answer) + " " + what});
+    }
+  });
 }
 
-CommandReply RestoreCommand(ProgramState& state) {
-  const std::vector<DisplayRestore> restores = RestoreLastModes(state);
-  CommandReply reply;
-  std::string applied;
-  std::string failed;
-  for (const DisplayRestore& restore : restores) {
-    const std::string id = "display " + ToUtf8(DisplayKey(restore.display));
-    if (restore.outcome == RestoreOutcome::kApplied) {
-      applied += (applied.empty() ? "" : ", ") + id;
-    } else if (restore.outcome == RestoreOutcome::kRefused) {
-      failed += (failed.empty() ? "" : "; ") + id + ": the display system refused its last mode";
-      reply.status = CommandStatus::kRefused;
-    } else if (restore.outcome == RestoreOutcome::kNoMatch) {
-      failed += (failed.empty() ? "" : "; ") + id + ": its last mode is not offered any more";
-      if (reply.status == CommandStatus::kDone) reply.status = CommandStatus::kNoSuchMode;
-    }
-  }
-  if (!applied.empty() && state.has_status_menu) BuildStatusMenu(state);
-  if (reply.status != CommandStatus::kDone) {
-    reply.text = failed;
-  } else {
-    reply.text = applied.empty() ? "every display is in its last chosen mode"
-                                 : "restored the last chosen mode of " + applied;
-  }
-  return reply;
+void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
+  RestoreDisplays(
+      state, ActiveDisplays(state),
+      [&state, replied = std::move(replied)](const RestoreResult& result) {
+        if (!result.requested.empty() && result.answer != ChangeAnswer::kApplied) {
+          replied({CommandStatus::kRefused, AnswerText(result.answer) +
+                                                " the last chosen modes of " +
+                                                DisplayNames(state, result.requested)});
+          return;
+        }
+        if (!result.requested.empty() && state.has_status_menu) {
+          BuildStatusMenu(state);
+        }
+        if (!result.unmatched.empty()) {
+          replied({CommandStatus::kNoSuchMode, "the last chosen mode is not offered any more by " +
+                                                   DisplayNames(state, result.unmatched)});
+          return;
+        }
+        replied({CommandStatus::kDone, ""});
+      });
 }
 
 }  // namespace qozvar

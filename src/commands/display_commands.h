@@ -2,6 +2,7 @@
 // catalogue of the last menu build, with the switch and the restore the menu and the launch use.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,11 +18,15 @@ struct CommandReply {
   std::string text;
 };
 
+// Hears a command's reply once: at once, or when the display system has answered.
+using CommandReplyCallback = std::function<void(CommandReply)>;
+
 CommandReply ListDisplaysCommand(ProgramState& state, bool json);
 // DISPLAY: the menu's name of the display, its connector or its id in decimal (as the
 // recent-modes file names it); MODE as ParseModePattern reads it.
-CommandReply SetModeCommand(ProgramState& state, std::string_view display, std::string_view mode);
-CommandReply RestoreCommand(ProgramState& state);
+void SetModeCommand(ProgramState& state, std::string_view display, std::string_view mode,
+                    CommandReplyCallback replied);
+void RestoreCommand(ProgramState& state, CommandReplyCallback replied);
 
 // The display that `wanted` names; null, with what was asked and what there is in `error`.
 const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,

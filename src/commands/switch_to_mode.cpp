@@ -1,6 +1,8 @@
 // SwitchToMode: the handler of every mode item of the status menu.
 #include "commands/switch_to_mode.h"
 
+#include <functional>
+
 #include "app/texts.h"
 #include "display/recent_modes.h"
 #include "display/status_menu.h"
@@ -63,32 +65,58 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// True when the display took the mode; the choice is then recorded, saved and shown.
-bool Apply(ProgramState& state, ChosenMode chosen) {
-  const int result = state.platform.displays.SetDisplayMode(chosen.display_id, *chosen.mode);
-  chosen.mode.reset();
-  if (result != 0) return false;
-  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
-                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
-  if (state.has_status_menu) BuildStatusMenu(state);
-  return true;
+// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown.
+// `answered` hears the answer after that.
+void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnswer)> answered) {
+  ChangeRequest request;
+  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
+  request.purpose = ChangePurpose::kUserChoice;
+  state.change_pending = true;
+  state.platform.displays.RequestChange(
+      std::move(request),
+      [&state, chosen = std::move(chosen), answered = std::move(answered)](ChangeAnswer answer) {
+        state.change_pending = false;
+        if (answer == ChangeAnswer::kApplied) {
+          RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
+                           chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
+                           chosen.refresh_hz);
+          if (state.has_status_menu) BuildStatusMenu(state);
+        }
+        answered(answer);
+      });
+}
+
+// Anything but the switch is reported with `text_id`.
+void ApplyChoice(ProgramState& state, ChosenMode chosen, std::u16string_view text_id) {
+  Apply(state, std::move(chosen), [&state, text_id](ChangeAnswer answer) {
+    if (answer != ChangeAnswer::kApplied) ReportFailure(state, text_id);
+  });
 }
 
 }  // namespace
 
-bool SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry) {
-  return entry.mode && Apply(state, FromCatalogueEntry(entry));
+void SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry,
+                           std::function<void(ChangeAnswer)> answered) {
+  if (state.change_pending || !entry.mode) {
+    answered(ChangeAnswer::kNotAllowed);
+    return;
+  }
+  Apply(state, FromCatalogueEntry(entry), std::move(answered));
 }
 
 void SwitchToMode(ProgramState& state, MenuItemId id) {
+  // A display system may answer a change later. Until it has, a second change would be
+  // refused (a back end takes one at a time) and the menu may not show what the displays run,
+  // so the click is dropped, without a beep: the user can choose again once the answer is in.
+  if (state.change_pending) return;
   const Text key = IntToText(id);
   if (std::optional<ChosenMode> recent = FromRecentItemTables(state.recent_item_tables, key)) {
-    if (!Apply(state, std::move(*recent))) ReportFailure(state, u"7");
+    ApplyChoice(state, std::move(*recent), u"7");
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.display_list, id);
   if (!entry || !entry->mode) return;
-  if (!Apply(state, FromCatalogueEntry(*entry))) ReportFailure(state, u"8");
+  ApplyChoice(state, FromCatalogueEntry(*entry), u"8");
 }
 
 }  // namespace qozvar

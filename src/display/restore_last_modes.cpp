@@ -17,13 +17,13 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
                                  target.pixel_width, target.refresh_hz);
 }
 
-// The first listed mode that matches the target, label included, is applied; the pixel height
-// is not compared, so a target seeded with pixel height 0 is restored too.
-RestoreOutcome ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
+// The first listed mode that matches the target, label included, is the one to apply; the
+// pixel height is not compared, so a target seeded with pixel height 0 is restored too.
+ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.mode_list_options.get());
-  if (!modes) return RestoreOutcome::kNoMatch;
+  if (!modes) return nullptr;
   for (const ModeHandle& mode : *modes) {
     if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
     if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
@@ -33,34 +33,63 @@ RestoreOutcome ApplyMatchingMode(ProgramState& state, DisplayId display, const R
     const ModeClass mode_class =
         ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
     if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    return displays.SetDisplayMode(display, *mode) == 0 ? RestoreOutcome::kApplied
-                                                        : RestoreOutcome::kRefused;
+    return mode;
   }
-  return RestoreOutcome::kNoMatch;
+  return nullptr;
 }
 
 }  // namespace
 
-RestoreOutcome RestoreLastMode(ProgramState& state, DisplayId display) {
-  const auto list = state.recent_mode_lists.find(DisplayKey(display));
-  if (list == state.recent_mode_lists.end() || list->second.empty()) {
-    return RestoreOutcome::kNoRecentMode;
-  }
-  const RecentMode& target = list->second.front();
-  if (IsInMode(state.platform.displays, display, target)) return RestoreOutcome::kAlreadyInMode;
-  return ApplyMatchingMode(state, display, target);
+std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
+  std::vector<DisplayId> ids;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
+  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
+  std::erase(ids, DisplayId{0});
+  return ids;
 }
 
-std::vector<DisplayRestore> RestoreLastModes(ProgramState& state) {
-  std::vector<DisplayRestore> restores;
-  std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return restores;
-  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
-
-  for (const DisplayId id : ids) {
-    if (id != 0) restores.push_back({id, RestoreLastMode(state, id)});
+void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
+                     RestoreAnswerCallback answered) {
+  RestoreResult result;
+  if (state.change_pending) {
+    result.answer = ChangeAnswer::kNotAllowed;
+    answered(result);
+    return;
   }
-  return restores;
+  ChangeRequest request;
+  request.purpose = ChangePurpose::kRestore;
+  for (const DisplayId id : displays) {
+    const auto list = state.recent_mode_lists.find(DisplayKey(id));
+    if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
+    const RecentMode& target = list->second.front();
+    if (IsInMode(state.platform.displays, id, target)) continue;
+    if (ModeHandle mode = MatchingMode(state, id, target)) {
+      request.changes.push_back({id, std::move(mode)});
+      result.requested.push_back(id);
+    } else {
+      result.unmatched.push_back(id);
+    }
+  }
+  if (request.changes.empty()) {
+    answered(result);
+    return;
+  }
+  // One request for all displays: a display system that checks each change against the state
+  // it was computed from would find a second one stale after the first.
+  state.change_pending = true;
+  state.platform.displays.RequestChange(
+      std::move(request), [&state, result = std::move(result),
+                           answered = std::move(answered)](ChangeAnswer answer) mutable {
+        state.change_pending = false;
+        result.answer = answer;
+        answered(result);
+      });
+}
+
+void RestoreLastModes(ProgramState& state) {
+  // Whatever the answer, nothing is reported; the menu built afterwards reads the modes as
+  // they are.
+  RestoreDisplays(state, ActiveDisplays(state), [](const RestoreResult&) {});
 }
 
 }  // namespace qozvar

@@ -2,27 +2,28 @@
 // comes back while the program runs, and every display on request.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "app/program_state.h"
 
 namespace qozvar {
 
-enum class RestoreOutcome {
-  kNoRecentMode,   // the display has no recent list, or an empty one
-  kAlreadyInMode,  // its current mode is the first recent entry
-  kNoMatch,        // no listed mode matches the first recent entry
-  kApplied,
-  kRefused,  // the display system said no
+struct RestoreResult {
+  std::vector<DisplayId> requested;              // asked to go back into their last chosen mode
+  std::vector<DisplayId> unmatched;              // their last chosen mode is not offered any more
+  ChangeAnswer answer = ChangeAnswer::kApplied;  // the request's; kApplied when none was made
 };
+using RestoreAnswerCallback = std::function<void(const RestoreResult&)>;
 
-struct DisplayRestore {
-  DisplayId display = 0;
-  RestoreOutcome outcome = RestoreOutcome::kNoRecentMode;
-};
-
-// The first recent entry of each active display, in the order of the active display list.
-std::vector<DisplayRestore> RestoreLastModes(ProgramState& state);
-RestoreOutcome RestoreLastMode(ProgramState& state, DisplayId display);
+// At launch: every active display, the answer not looked at.
+void RestoreLastModes(ProgramState& state);
+// The first recent entry of each of these displays (those not in it yet), in one request;
+// `answered` hears the result once. While another change is pending, nothing is asked and the
+// answer is kNotAllowed.
+void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
+                     RestoreAnswerCallback answered);
+// The active displays, at most kMaxDisplays, without id 0.
+std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 
 }  // namespace qozvar

@@ -16,9 +16,14 @@ void NoteKnownDisplays(ProgramState& state) {
 void RestoreReturningDisplays(ProgramState& state) {
   const std::vector<DisplayId> before = std::move(state.known_displays);
   NoteKnownDisplays(state);
+  std::vector<DisplayId> appeared;
   for (const DisplayId display : state.known_displays) {
-    if (std::ranges::find(before, display) == before.end()) RestoreLastMode(state, display);
+    if (std::ranges::find(before, display) == before.end()) appeared.push_back(display);
   }
+  if (appeared.empty()) return;
+  // Nobody clicked: whatever the answer, nothing is shown; the change it makes rebuilds the
+  // menu like any other.
+  RestoreDisplays(state, appeared, [](const RestoreResult&) {});
 }
 
 }  // namespace qozvar

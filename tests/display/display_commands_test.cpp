@@ -95,9 +95,17 @@ TEST(ModePatternParser, ReadsSizeRateAndLabelInTheirOrderOnly) {
 class DisplayCommandsTest : public ::testing::Test {
  protected:
   DisplayCommandsTest() : rig(Fixtures({"builtin_retina_panel", "external_60hz_twins"})) {
-    rig.displays().connectors = {{1, "eDP-1"}, {6, "DP-1"}};
+    rig.displays().Find(1)->connector = "eDP-1";
+    rig.displays().Find(6)->connector = "DP-1";
     MakeDirectory(FolderOf(rig.state.paths.recent_modes_file));
     BuildStatusMenu(rig.state);
+  }
+
+  // The reply, once the fake has answered (it answers at once unless told to wait).
+  CommandReply Set(std::string_view display, std::string_view mode) {
+    std::optional<CommandReply> reply;
+    SetModeCommand(rig.state, display, mode, [&reply](CommandReply r) { reply = std::move(r); });
+    return reply.value_or(CommandReply{CommandStatus::kDone, "(no reply yet)"});
   }
 
   std::string PatternFound(const std::string& display, std::string_view mode) {
@@ -153,8 +161,8 @@ TEST_F(DisplayCommandsTest, NamesADisplayByMenuNameConnectorOrIdAndSaysWhatThere
 TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork) {
   FakeDisplay twin = rig.displays().Displays()[1];
   twin.id = 7;
+  twin.connector = "DP-2";
   rig.displays().AddDisplay(twin);
-  rig.displays().connectors[7] = "DP-2";
   BuildStatusMenu(rig.state);
   std::string error;
   EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor", error), nullptr);
@@ -164,10 +172,10 @@ TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork
 
 TEST_F(DisplayCommandsTest, SetSwitchesRecordsSavesAndRebuildsLikeTheMenu) {
   const int menus_before = rig.fake.toolkit.menus.MenusMade();
-  const CommandReply reply = SetModeCommand(rig.state, "DP-1", "1280x720");
+  const CommandReply reply = Set("DP-1", "1280x720");
   EXPECT_EQ(reply.status, CommandStatus::kDone) << reply.text;
   EXPECT_EQ(rig.displays().Switches(),
-            (std::vector<FakeSwitch>{{6, {1280, 720, 1280, 720, 60}, 0}}));
+            (std::vector<FakeSwitch>{{6, {1280, 720, 60, 1.0}, ChangeAnswer::kApplied}}));
   EXPECT_EQ(rig.RecentKeys(u"6").front(), "1280x720@1280x720:Native:60");
   EXPECT_GT(FileSizeOf(rig.state.paths.recent_modes_file), 0);
   EXPECT_EQ(rig.fake.toolkit.menus.MenusMade(), menus_before + 1);
@@ -189,17 +197,29 @@ TEST_F(DisplayCommandsTest, EachFailureHasItsStatusAndOneLine) {
        "1280x720@60.00:Native, 1920x1080@59.94:Native"},
   };
   for (const Case& c : cases) {
-    const CommandReply reply = SetModeCommand(rig.state, c.display, c.mode);
+    const CommandReply reply = Set(c.display, c.mode);
     EXPECT_EQ(reply.status, c.status) << c.mode;
     EXPECT_EQ(reply.text.rfind(c.start, 0), 0u) << reply.text;
     EXPECT_EQ(reply.text.find('\n'), std::string::npos) << reply.text;
   }
-  rig.displays().RefuseNextSwitch();
-  const CommandReply refused = SetModeCommand(rig.state, "DP-1", "1280x720");
+  rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
+  const CommandReply refused = Set("DP-1", "1280x720");
   EXPECT_EQ(refused.status, CommandStatus::kRefused);
   EXPECT_EQ(refused.text, "the display system refused 1280x720@60.00:Native on Office Monitor");
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
   EXPECT_TRUE(rig.app().MessageAlerts().empty());
+}
+
+TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
+  rig.displays().AnswerLater(true);
+  std::optional<CommandReply> reply;
+  SetModeCommand(rig.state, "DP-1", "1280x720", [&reply](CommandReply r) { reply = r; });
+  EXPECT_FALSE(reply.has_value());
+  EXPECT_EQ(Set("DP-1", "1920x1080").status, CommandStatus::kRefused) << "one change at a time";
+  ASSERT_TRUE(rig.displays().AnswerPendingChange());
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, CommandStatus::kDone);
+  EXPECT_EQ(rig.RecentKeys(u"6").front(), "1280x720@1280x720:Native:60");
 }
 
 TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRecentOnes) {
@@ -247,8 +267,7 @@ TEST_F(DisplayCommandsTest, JsonLabelsAreEnglishWhateverTheLanguage) {
   EXPECT_EQ(displays[1].modes[0].label, "Native");
   EXPECT_EQ(displays[1].recent[0].label, "Native");
   EXPECT_EQ(displays[0].modes[0].label, "HiDPI");
-  EXPECT_EQ(SetModeCommand(rig.state, "Office Monitor", "1280x720:Native").status,
-            CommandStatus::kDone);
+  EXPECT_EQ(Set("Office Monitor", "1280x720:Native").status, CommandStatus::kDone);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ReturningDisplaysTest : public ::testing::Test {
     returning = *rig.displays().Find(2);
     rig.displays().RemoveDisplay(2);
     Rebuild();
-    returning.current = FakeMode{1920, 1080, 1920, 1080, 60};
+    returning.current = FakeMode{1920, 1080, 60, 1.0};
     rig.displays().AddDisplay(returning);
   }
 
@@ -39,14 +39,14 @@ TEST_F(ReturningDisplaysTest, PutsTheReturningDisplayBackOnceAndLeavesTheOtherAl
   Rebuild();
   ASSERT_EQ(rig.displays().Switches().size(), 1u);
   EXPECT_EQ(rig.displays().Switches()[0].display, 2u);
-  EXPECT_EQ(rig.displays().Switches()[0].mode, (FakeMode{2560, 1440, 2560, 1440, 144}));
+  EXPECT_EQ(rig.displays().Switches()[0].mode, (FakeMode{2560, 1440, 144, 1.0}));
 
   Rebuild();  // the change the switch causes: the display is known by now
   EXPECT_EQ(rig.displays().Switches().size(), 1u);
 }
 
 TEST_F(ReturningDisplaysTest, ARefusalShowsNothingAndIsNotTriedAgain) {
-  rig.displays().RefuseNextSwitch();
+  rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
   Rebuild();
   Rebuild();
   EXPECT_EQ(rig.displays().Switches().size(), 1u);
