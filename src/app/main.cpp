@@ -41,39 +41,50 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-int RunCommand(const qozvar::CommandLine& line) {
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
-  // Without a display system the tray may still answer; the texts need a state meanwhile.
-  qozvar::FakeDisplayServices no_displays;
-  qozvar::DisplayServices& displays = backend ? *backend->services : no_displays;
-  qozvar::FakeToolkit no_toolkit;
-  qozvar::FakeLoginItem no_login_item(no_toolkit.log);
-  qozvar::ProgramState state(qozvar::Platform{displays, no_toolkit.menus, no_toolkit.events,
-                                              no_toolkit.app, no_login_item});
-  state.paths.recent_modes_file =
-      qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory()) +
-      "com.tamo.QozVar.prefs";
-  qozvar::LoadCommandTexts(state);
-
-  qozvar::CommandReply reply;
-  if (std::optional<qozvar::CommandReply> answer = qozvar::AskRunningTray(line)) {
-    reply = std::move(*answer);
-    if (line.kind == qozvar::CommandKind::kList && !line.json &&
-        reply.status == qozvar::CommandStatus::kDone) {
-      reply.text = qozvar::ListingText(qozvar::ListingFromJson(state, reply.text),
-                                       qozvar::ToUtf8(qozvar::Localized(state, u"5")));
-    }
-  } else if (!backend) {
-    reply = {qozvar::CommandStatus::kNoDisplaySystem, "found no display system to work with"};
-  } else {
-    reply = qozvar::RunCommandHere(state, line);
+// A program state for a command: the texts in the tray's language, the recent-modes file, and
+// the fakes in place of the menus and alerts a command does not show.
+struct CommandState {
+  explicit CommandState(qozvar::DisplayServices& displays)
+      : state(qozvar::Platform{displays, toolkit.menus, toolkit.events, toolkit.app, login_item}) {
+    state.paths.recent_modes_file =
+        qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory()) +
+        "com.tamo.QozVar.prefs";
+    qozvar::LoadCommandTexts(state);
   }
+
+  qozvar::FakeToolkit toolkit;
+  qozvar::FakeLoginItem login_item{toolkit.log};
+  qozvar::ProgramState state;
+};
+
+int Report(const qozvar::CommandLine& line, const qozvar::CommandReply& reply) {
   if (reply.status != qozvar::CommandStatus::kDone) {
     Print(stderr, "qoz-var: " + reply.text + "\n");
   } else if (line.kind == qozvar::CommandKind::kList) {
     Print(stdout, reply.text);
   }
   return static_cast<int>(reply.status);
+}
+
+// The tray is asked first: while it runs, this process needs no display system of its own.
+int RunCommand(const qozvar::CommandLine& line) {
+  if (std::optional<qozvar::CommandReply> reply = qozvar::AskRunningTray(line)) {
+    if (line.kind == qozvar::CommandKind::kList && !line.json &&
+        reply->status == qozvar::CommandStatus::kDone) {
+      qozvar::FakeDisplayServices no_displays;
+      CommandState texts(no_displays);
+      reply->text = qozvar::ListingText(qozvar::ListingFromJson(texts.state, reply->text),
+                                        qozvar::ToUtf8(qozvar::Localized(texts.state, u"5")));
+    }
+    return Report(line, *reply);
+  }
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  if (!backend) {
+    return Report(
+        line, {qozvar::CommandStatus::kNoDisplaySystem, "found no display system to work with"});
+  }
+  CommandState here(*backend->services);
+  return Report(line, qozvar::RunCommandHere(here.state, line));
 }
 
 // The tray takes this process's place, its id and its arguments.
