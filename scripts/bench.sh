@@ -104,6 +104,9 @@ xrandr --output DUMMY1 --mode 1280x720
 log "command line set: $catalogue_runs runs each"
 "$alternate" "$catalogue_runs" "$program" set DUMMY1 1024x768 -- \
   xrandr --output DUMMY1 --mode 1280x720 >"$results/set"
+# qoz-var list (no tray: it reads the displays and the recent-modes file itself) against
+# xrandr --current, both printing every display and mode.
+"$alternate" "$catalogue_runs" "$program" list -- xrandr --current >"$results/list"
 
 # --- 2. menu build on Qt -------------------------------------------------------------------
 log "menu build on the Qt menus"
@@ -147,6 +150,9 @@ echo "| Switch, choice to RandR notify | $(ms "$(value "$results/switch" median_
 r=$(value "$results/set" ratio)
 echo "| Command line set, whole process, no tray running | $(ms "$(value "$results/set" median_a_ms)") |" \
   "xrandr --output --mode $(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+r=$(value "$results/list" ratio)
+echo "| Command line list, whole process, no tray running | $(ms "$(value "$results/list" median_a_ms)") |" \
+  "xrandr --current $(ms "$(value "$results/list" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/startup" ratio)
 echo "| Start-up, exec to tray item on D-Bus | $(ms "$(value "$results/startup" median_a_ms)") |" \
   "minimal_tray $(ms "$(value "$results/startup" median_b_ms)") | $r | <= 1.3 $(verdict "$r" 1.3) |"
