@@ -87,10 +87,10 @@ int RunCommand(const qozvar::CommandLine& line) {
   return Report(line, qozvar::RunCommandHere(here.state, line));
 }
 
-// The tray takes this process's place, its id and its arguments.
+// The tray takes this process's place and its id, under its own name.
 int BecomeTheTray(char** argv) {
-  const std::string tray =
-      qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
+  std::string tray = qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
+  argv[0] = tray.data();
   execv(tray.c_str(), argv);
   Print(stderr, "qoz-var: cannot start " + tray + ": " + std::strerror(errno) + "\n");
   return 1;
