@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_bus.h"
-#include "app/texts.h"
 #include "commands/mode_pattern.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "services/text_conversions.h"
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

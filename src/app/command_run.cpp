@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "services/text_conversions.h"
@@ -51,7 +51,7 @@ void LoadCommandTexts(ProgramState& state) {
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   state.has_status_menu = false;
   LoadRecentModes(state);
-  state.mode_list_options = std::make_unique<ModeListOptions>(
+  state.modes.mode_list_options = std::make_unique<ModeListOptions>(
       ModeListOptions{.show_duplicate_low_resolution_modes = true});
   BuildDisplayList(state);
   std::optional<CommandReply> reply;

@@ -2,9 +2,9 @@
 // against the display services, with the recent-modes file loaded and saved, and no menu.
 #pragma once
 
-#include "app/program_state.h"
 #include "commands/command_line.h"
 #include "commands/display_commands.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/texts.h"
 #include "commands/display_listing.h"
 #include "commands/mode_pattern.h"
 #include "commands/switch_to_mode.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/restore_last_modes.h"
 #include "display/status_menu.h"
@@ -18,7 +18,7 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 // "DUMMY0 (DUMMY0, id 12), Panel (eDP-1, id 7)", what a script may name.
 std::string DisplayChoices(ProgramState& state) {
   std::string choices;
-  for (const DisplayEntry& display : state.display_list) {
+  for (const DisplayEntry& display : state.menu.display_list) {
     if (!choices.empty()) choices += ", ";
     choices += ToUtf8(display.name) + " (";
     const std::string connector = state.platform.displays.ConnectorName(display.display_id);
@@ -44,9 +44,9 @@ std::string DisplayNames(const ProgramState& state, const std::vector<DisplayId>
   std::string names;
   for (const DisplayId id : displays) {
     if (!names.empty()) names += ", ";
-    const auto entry = std::ranges::find(state.display_list, id, &DisplayEntry::display_id);
-    names +=
-        entry != state.display_list.end() ? NameOf(*entry) : "display " + ToUtf8(DisplayKey(id));
+    const auto entry = std::ranges::find(state.menu.display_list, id, &DisplayEntry::display_id);
+    names += entry != state.menu.display_list.end() ? NameOf(*entry)
+                                                    : "display " + ToUtf8(DisplayKey(id));
   }
   return names;
 }
@@ -75,14 +75,14 @@ const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wante
   // model), connectors and ids never do.
   const DisplayEntry* named = nullptr;
   int names = 0;
-  for (const DisplayEntry& display : state.display_list) {
+  for (const DisplayEntry& display : state.menu.display_list) {
     if (NameOf(display) == wanted && names++ == 0) named = &display;
   }
   if (names == 1) return named;
-  for (const DisplayEntry& display : state.display_list) {
+  for (const DisplayEntry& display : state.menu.display_list) {
     if (state.platform.displays.ConnectorName(display.display_id) == wanted) return &display;
   }
-  for (const DisplayEntry& display : state.display_list) {
+  for (const DisplayEntry& display : state.menu.display_list) {
     if (ToUtf8(DisplayKey(display.display_id)) == wanted) return &display;
   }
   error = names > 1 ? Quoted(wanted) + " names " + std::to_string(names) +

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_state.h"
 #include "commands/command_line.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

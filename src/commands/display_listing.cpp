@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/texts.h"
 #include "commands/mode_pattern.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "services/text_conversions.h"
 
@@ -93,15 +93,15 @@ void AppendJsonModes(std::string& out, std::span<const ListedMode> modes, bool w
 std::vector<ListedDisplay> DescribeDisplays(ProgramState& state) {
   DisplayServices& services = state.platform.displays;
   std::vector<ListedDisplay> displays;
-  for (const DisplayEntry& entry : state.display_list) {
+  for (const DisplayEntry& entry : state.menu.display_list) {
     ListedDisplay& listed = displays.emplace_back();
     listed.id = static_cast<std::int32_t>(entry.display_id);
     listed.name = ToUtf8(entry.name);
     listed.connector = services.ConnectorName(entry.display_id);
     listed.builtin = services.IsBuiltin(entry.display_id);
     for (const DisplayModeEntry& mode : entry.modes) listed.modes.push_back(FromEntry(state, mode));
-    const auto recent = state.recent_mode_lists.find(DisplayKey(entry.display_id));
-    if (recent == state.recent_mode_lists.end()) continue;
+    const auto recent = state.modes.recent_mode_lists.find(DisplayKey(entry.display_id));
+    if (recent == state.modes.recent_mode_lists.end()) continue;
     for (const RecentMode& mode : recent->second) listed.recent.push_back(FromRecent(state, mode));
   }
   return displays;

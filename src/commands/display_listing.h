@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 
@@ -31,7 +31,7 @@ struct ListedDisplay {
   std::vector<ListedMode> recent;  // most recent first
 };
 
-// The displays of state.display_list, as the last menu build saw them.
+// The displays of state.menu.display_list, as the last menu build saw them.
 std::vector<ListedDisplay> DescribeDisplays(ProgramState& state);
 
 // One block per display: "NAME (CONNECTOR)", then a line per mode ("* " before the current

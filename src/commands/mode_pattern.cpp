@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/mode_match.h"
 
@@ -22,7 +22,7 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
 ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
-      displays.CopyAllDisplayModes(display, state.mode_list_options.get());
+      displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
   for (const ModeHandle& mode : *modes) {
     if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
@@ -51,7 +51,7 @@ std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
 void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
                      RestoreAnswerCallback answered) {
   RestoreResult result;
-  if (state.change_pending) {
+  if (state.modes.change_pending) {
     result.answer = ChangeAnswer::kNotAllowed;
     answered(result);
     return;
@@ -59,8 +59,8 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
   ChangeRequest request;
   request.purpose = ChangePurpose::kRestore;
   for (const DisplayId id : displays) {
-    const auto list = state.recent_mode_lists.find(DisplayKey(id));
-    if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
+    const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
+    if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
     if (IsInMode(state.platform.displays, id, target)) continue;
     if (ModeHandle mode = MatchingMode(state, id, target)) {
@@ -76,11 +76,11 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
   }
   // One request for all displays: a display system that checks each change against the state
   // it was computed from would find a second one stale after the first.
-  state.change_pending = true;
+  state.modes.change_pending = true;
   state.platform.displays.RequestChange(
       std::move(request), [&state, result = std::move(result),
                            answered = std::move(answered)](ChangeAnswer answer) mutable {
-        state.change_pending = false;
+        state.modes.change_pending = false;
         result.answer = answer;
         answered(result);
       });

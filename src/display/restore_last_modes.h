@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -7,17 +7,17 @@
 namespace qozvar {
 
 void NoteKnownDisplays(ProgramState& state) {
-  state.known_displays.clear();
-  for (const DisplayEntry& display : state.display_list) {
-    state.known_displays.push_back(display.display_id);
+  state.menu.known_displays.clear();
+  for (const DisplayEntry& display : state.menu.display_list) {
+    state.menu.known_displays.push_back(display.display_id);
   }
 }
 
 void RestoreReturningDisplays(ProgramState& state) {
-  const std::vector<DisplayId> before = std::move(state.known_displays);
+  const std::vector<DisplayId> before = std::move(state.menu.known_displays);
   NoteKnownDisplays(state);
   std::vector<DisplayId> appeared;
-  for (const DisplayId display : state.known_displays) {
+  for (const DisplayId display : state.menu.known_displays) {
     if (std::ranges::find(before, display) == before.end()) appeared.push_back(display);
   }
   if (appeared.empty()) return;

@@ -1,7 +1,7 @@
 // A display that comes back (plugged in, switched on) gets the mode chosen for it last.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

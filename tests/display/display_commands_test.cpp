@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
 #include "commands/display_listing.h"
 #include "commands/mode_pattern.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/status_menu.h"
 #include "display_rig.h"
@@ -260,7 +260,7 @@ TEST(DisplayListingJson, EscapesStringsAndWritesNumbersInTheCForm) {
 
 TEST_F(DisplayCommandsTest, JsonLabelsAreEnglishWhateverTheLanguage) {
   LoadLanguageTable(rig.state, LanguageTableFor(u"de"));
-  rig.state.recent_mode_lists.clear();
+  rig.state.modes.recent_mode_lists.clear();
   BuildStatusMenu(rig.state);
   const std::vector<ListedDisplay> displays = DescribeDisplays(rig.state);
   EXPECT_EQ(displays[1].modes[0].title, "1920x1080 - Nativ @ 60 Hz");
