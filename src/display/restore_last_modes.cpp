@@ -87,8 +87,8 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
 }
 
 void RestoreLastModes(ProgramState& state) {
-  // Whatever the answer, nothing is reported; the menu built afterwards reads the modes as
-  // they are.
+  // Whatever the answer, nothing is reported; the menu shows the modes as they are, and the
+  // display system's notice of a change rebuilds it.
   RestoreDisplays(state, ActiveDisplays(state), [](const RestoreResult&) {});
 }
 
