@@ -16,18 +16,30 @@ usage() {
   exit 2
 }
 
-# Ends a process group we started and waits for it; a forked child can outlive its parent.
-stop_group() {
-  local file=$1 pid
-  [ -f "$file" ] || return 0
-  pid=$(cat "$file")
-  kill -TERM -- "-$pid" 2>/dev/null || true
-  for _ in $(seq 50); do
-    kill -0 -- "-$pid" 2>/dev/null || break
+# True while a process of one of these groups (not yet ended: zombies wait for PID 1, which
+# may reap late) is still running.
+groups_alive() {
+  ps -eo pgid=,stat= | awk -v list=" $* " \
+    'index(list, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
+# Ends the process groups we started (each started with setsid, so the group holds exactly
+# its children) and waits for them; a forked child can outlive its parent.
+stop_groups() {
+  local groups=() signals=() file
+  for file in "$@"; do
+    [ -f "$file" ] && groups+=("$(cat "$file")")
+  done
+  [ ${#groups[@]} -gt 0 ] || return 0
+  for file in "${groups[@]}"; do signals+=("-$file"); done
+  # KWin keeps nothing worth a long goodbye here: a short grace, then the end.
+  kill -TERM -- "${signals[@]}" 2>/dev/null || true
+  for _ in $(seq 20); do
+    groups_alive "${groups[@]}" || break
     sleep 0.05
   done
-  kill -KILL -- "-$pid" 2>/dev/null || true
-  rm -f "$file"
+  kill -KILL -- "${signals[@]}" 2>/dev/null || true
+  rm -f "$@"
 }
 
 start() {
@@ -77,8 +89,7 @@ ENV
 
 stop() {
   local dir=$1
-  stop_group "$dir/kwin.pid"
-  stop_group "$dir/dbus.pid"
+  stop_groups "$dir/kwin.pid" "$dir/dbus.pid"
   rm -f "$dir/bin/kwin_wayland" "$dir/env"
 }
 
