@@ -1,5 +1,11 @@
 #include "app/display_backend_choice.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#if QOZVAR_BACKEND_KDE
+#include "platform/kde/kde_display_services.h"
+#endif
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_display_services.h"
 #endif
@@ -14,6 +20,11 @@ struct BackendEntry {
   std::unique_ptr<DisplayServices> (*open)();
 };
 
+#if QOZVAR_BACKEND_KDE
+// A Wayland session whose compositor offers KDE's output management: KWin.
+std::unique_ptr<DisplayServices> OpenKde() { return KdeDisplayServices::Connect(nullptr); }
+#endif
+
 #if QOZVAR_BACKEND_X11
 std::unique_ptr<DisplayServices> OpenX11() {
   auto services = std::make_unique<X11DisplayServices>();
@@ -27,6 +38,9 @@ std::unique_ptr<DisplayServices> OpenX11() {
 // change the outputs. X11 last: its tray runs on Qt's xcb platform, so that the toolkit talks
 // to the same X server as RandR (a QT_QPA_PLATFORM the user sets still wins).
 constexpr BackendEntry kBackends[] = {
+#if QOZVAR_BACKEND_KDE
+    {"kde", "wayland", &OpenKde},
+#endif
 #if QOZVAR_BACKEND_X11
     {"x11", "xcb", &OpenX11},
 #endif
@@ -35,7 +49,10 @@ constexpr BackendEntry kBackends[] = {
 }  // namespace
 
 std::optional<DisplayBackend> ChooseDisplayBackend() {
+  // QOZVAR_BACKEND names the only back end to try ("kde", "x11").
+  const char* forced = std::getenv("QOZVAR_BACKEND");
   for (const BackendEntry& entry : kBackends) {
+    if (forced != nullptr && *forced != '\0' && std::string_view(forced) != entry.name) continue;
     if (std::unique_ptr<DisplayServices> services = entry.open()) {
       return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
     }
