@@ -34,4 +34,14 @@ void PumpFor(const DisplayEventSource& source, int duration_ms) {
   while (Clock::now() < deadline) Turn(source, 10);
 }
 
+std::optional<ChangeAnswer> SwitchAndWait(DisplayServices& services,
+                                          const DisplayEventSource& source, DisplayId display,
+                                          ModeHandle mode) {
+  std::optional<ChangeAnswer> answer;
+  services.RequestChange(ChangeRequest{{DisplayChange{display, std::move(mode)}}},
+                         [&answer](ChangeAnswer given) { answer = given; });
+  PumpUntil(source, [&answer] { return answer.has_value(); });
+  return answer;
+}
+
 }  // namespace qozvar::testing

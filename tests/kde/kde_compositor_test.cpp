@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compositor_session.h"
 #include "event_pump.h"
 #include "platform/kde/kde_display_services.h"
 #include "support/edid_bytes.h"
@@ -16,9 +17,11 @@
 namespace qozvar {
 namespace {
 
+using testing::CompositorSession;
 using testing::PumpFor;
 using testing::PumpUntil;
 using testing::ScratchFolder;
+using testing::SwitchAndWait;
 using testing::TestCompositorProcess;
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -43,12 +46,7 @@ const std::string kSwitchedOff = "output HDMI-A-1 modes=1920x1080@60000 disabled
 class KdeCompositorTest : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& lines) {
-    compositor_ =
-        std::make_unique<TestCompositorProcess>(QOZVAR_TEST_COMPOSITOR, folder_.Path(), lines);
-    ASSERT_TRUE(compositor_->Started());
-    services_ = KdeDisplayServices::Connect(compositor_->Socket().c_str());
-    ASSERT_NE(services_, nullptr);
-    source_ = services_->EventSource();
+    ASSERT_TRUE(session_.Start(lines));
     services_->RegisterReconfigurationCallback(
         [this](DisplayId, std::uint32_t) { ++reconfigurations_; });
   }
@@ -72,19 +70,14 @@ class KdeCompositorTest : public ::testing::Test {
     return nullptr;
   }
 
-  // Sends the change and turns the loop until it is answered.
   std::optional<ChangeAnswer> Switch(DisplayId display, const ModeHandle& mode) {
-    std::optional<ChangeAnswer> answer;
-    services_->RequestChange(ChangeRequest{{DisplayChange{display, mode}}},
-                             [&answer](ChangeAnswer given) { answer = given; });
-    PumpUntil(source_, [&answer] { return answer.has_value(); });
-    return answer;
+    return SwitchAndWait(*services_, source_, display, mode);
   }
 
-  ScratchFolder folder_{"kde-compositor"};
-  std::unique_ptr<TestCompositorProcess> compositor_;
-  std::unique_ptr<KdeDisplayServices> services_;
-  DisplayEventSource source_;
+  CompositorSession session_;
+  std::unique_ptr<TestCompositorProcess>& compositor_ = session_.compositor;
+  std::unique_ptr<KdeDisplayServices>& services_ = session_.services;
+  DisplayEventSource& source_ = session_.source;
   int reconfigurations_ = 0;
 };
 

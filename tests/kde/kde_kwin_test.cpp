@@ -63,11 +63,7 @@ class KdeKwinTest : public ::testing::Test {
   }
 
   std::optional<ChangeAnswer> Switch(DisplayId display, const ModeHandle& mode) {
-    std::optional<ChangeAnswer> answer;
-    services_->RequestChange(ChangeRequest{{DisplayChange{display, mode}}},
-                             [&answer](ChangeAnswer given) { answer = given; });
-    PumpUntil(source_, [&answer] { return answer.has_value(); });
-    return answer;
+    return testing::SwitchAndWait(*services_, source_, display, mode);
   }
 
   std::unique_ptr<KdeDisplayServices> services_;

@@ -8,6 +8,7 @@
 #include "app/program_state.h"
 #include "app/texts.h"
 #include "commands/switch_to_mode.h"
+#include "compositor_session.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "display/restore_last_modes.h"
@@ -21,6 +22,7 @@
 namespace qozvar {
 namespace {
 
+using testing::CompositorSession;
 using testing::PumpFor;
 using testing::PumpUntil;
 using testing::ScratchFolder;
@@ -70,11 +72,12 @@ class KdeLogicTest : public ::testing::Test {
     return keys;
   }
 
-  ScratchFolder folder_{"kde-logic"};
+  CompositorSession session_;
+  ScratchFolder& folder_ = session_.folder;
+  std::unique_ptr<TestCompositorProcess>& compositor_ = session_.compositor;
+  std::unique_ptr<KdeDisplayServices>& services_ = session_.services;
+  DisplayEventSource& source_ = session_.source;
   FakePlatform fake_;
-  std::unique_ptr<TestCompositorProcess> compositor_;
-  std::unique_ptr<KdeDisplayServices> services_;
-  DisplayEventSource source_;
   std::unique_ptr<ProgramState> state_;
 };
 
