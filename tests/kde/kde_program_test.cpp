@@ -164,5 +164,19 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   EXPECT_EQ(QuitByMenu(), 0) << Log();
 }
 
+// Qt's Wayland platform ends the process with _exit(1) from its own reader thread as soon as the
+// compositor is gone, before any handler of ours can run; the choices are saved when made, so
+// none is lost.
+TEST_F(KdeProgramTest, KWinGoneEndsTheRunWithTheChoicesSaved) {
+  Launch();
+  ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
+  rig_.KillCompositor();
+  EXPECT_TRUE(program_->WaitForExit().has_value()) << Log();
+  const std::string recent =
+      e2e::ReadFile(environment_["XDG_CONFIG_HOME"] + "/com.tamo.QozVar.prefs");
+  EXPECT_NE(recent.find("mode_1 = 960|540|1920|1080|HiDPI|60.00"), std::string::npos) << recent;
+}
+
 }  // namespace
 }  // namespace qozvar

@@ -1,5 +1,6 @@
 #include "kwin_rig.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -52,6 +53,12 @@ std::string KwinRig::Socket() const {
   const auto display = environment_.find("WAYLAND_DISPLAY");
   if (runtime == environment_.end() || display == environment_.end()) return "";
   return runtime->second + "/" + display->second;
+}
+
+void KwinRig::KillCompositor() {
+  const std::string pid = ReadWholeFile(folder_ / "kwin.pid");
+  if (pid.empty()) return;
+  kill(-std::stoi(pid), SIGKILL);
 }
 
 std::string KwinRig::ScreenDoctor(const std::string& arguments) const {

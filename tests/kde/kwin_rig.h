@@ -23,6 +23,8 @@ class KwinRig {
   const std::map<std::string, std::string>& Environment() const { return environment_; }
   // Runs kscreen-doctor with these arguments on the rig; its standard output, "" on failure.
   std::string ScreenDoctor(const std::string& arguments) const;
+  // Ends KWin at once, as a crash would; its bus stays.
+  void KillCompositor();
 
  private:
   ScratchFolder folder_{"kwin-rig"};
