@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "kde_output_server.h"
@@ -102,13 +103,17 @@ int main(int argc, char** argv) {
     std::cerr << "qozvar-test-compositor: cannot listen on " << socket << '\n';
     return 1;
   }
-  KdeOutputServer kde(compositor.display, compositor.program);
-  compositor.kde = &kde;
-  wl_event_loop_add_fd(wl_display_get_event_loop(compositor.display), STDIN_FILENO,
-                       WL_EVENT_READABLE, &ReadControl, &compositor);
+  auto kde = std::make_unique<KdeOutputServer>(compositor.display, compositor.program);
+  compositor.kde = kde.get();
+  wl_event_source* control =
+      wl_event_loop_add_fd(wl_display_get_event_loop(compositor.display), STDIN_FILENO,
+                           WL_EVENT_READABLE, &ReadControl, &compositor);
   std::cout << "ready" << std::endl;
   wl_display_run(compositor.display);
   wl_display_destroy_clients(compositor.display);
+  wl_event_source_remove(control);
   compositor.kde = nullptr;
+  kde.reset();
+  wl_display_destroy(compositor.display);
   return 0;
 }
