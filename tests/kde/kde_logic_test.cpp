@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "app/program_state.h"
-#include "app/texts.h"
 #include "commands/switch_to_mode.h"
 #include "compositor_session.h"
+#include "core/program_state.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "display/restore_last_modes.h"
@@ -42,17 +42,18 @@ class KdeLogicTest : public ::testing::Test {
                                                      fake_.login_item});
     LoadLanguageTable(*state_, LanguageTableFor(u"en"));
     state_->paths.recent_modes_file = folder_ / "com.tamo.QozVar.prefs";
-    state_->mode_list_options = std::make_unique<ModeListOptions>();
-    state_->display_symbol_image = fake_.toolkit.app.SymbolImage("display");
-    state_->display2_symbol_image = fake_.toolkit.app.SymbolImage("display.2");
-    state_->system_status_bar = fake_.toolkit.app.SystemStatusBar();
-    state_->status_item = state_->system_status_bar->NewStatusItem(kVariableStatusItemLength);
+    state_->modes.mode_list_options = std::make_unique<ModeListOptions>();
+    state_->status.display_symbol_image = fake_.toolkit.app.SymbolImage("display");
+    state_->status.display2_symbol_image = fake_.toolkit.app.SymbolImage("display.2");
+    state_->status.system_status_bar = fake_.toolkit.app.SystemStatusBar();
+    state_->status.status_item =
+        state_->status.system_status_bar->NewStatusItem(kVariableStatusItemLength);
   }
 
   // The catalogue entry of this display with this title's size, kind and rate.
   MenuItemId ItemOf(const std::string& connector, std::int64_t width, std::int64_t height,
                     const std::u16string& label, double refresh_hz) {
-    for (const DisplayEntry& display : state_->display_list) {
+    for (const DisplayEntry& display : state_->menu.display_list) {
       if (services_->ConnectorName(display.display_id) != connector) continue;
       for (const DisplayModeEntry& mode : display.modes) {
         if (mode.width == width && mode.height == height && mode.label == label &&
@@ -66,7 +67,7 @@ class KdeLogicTest : public ::testing::Test {
 
   std::vector<Text> RecentKeys() const {
     std::vector<Text> keys;
-    for (const auto& [display, modes] : state_->recent_mode_lists) {
+    for (const auto& [display, modes] : state_->modes.recent_mode_lists) {
       for (const RecentMode& mode : modes) keys.push_back(display + u" " + mode.key);
     }
     return keys;
@@ -91,7 +92,7 @@ TEST_F(KdeLogicTest, ARefusedConfigurationGivesTheAlertAndRecordsNothing) {
   ASSERT_NE(item, 0);
   const auto recent_before = RecentKeys();
   SwitchToMode(*state_, item);
-  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->change_pending; }));
+  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->modes.change_pending; }));
   const auto& alerts = fake_.toolkit.app.MessageAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Qoz-Var");
@@ -105,9 +106,9 @@ TEST_F(KdeLogicTest, TheRestoreAtLaunchPutsBackTheLastModeAmongSeveral) {
   Start({kMonitor});
   BuildStatusMenu(*state_);
   SwitchToMode(*state_, ItemOf("DP-1", 1280, 720, u"Native", 60));
-  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->change_pending; }));
+  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->modes.change_pending; }));
   SwitchToMode(*state_, ItemOf("DP-1", 960, 540, u"HiDPI", 60));
-  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->change_pending; }));
+  ASSERT_TRUE(PumpUntil(source_, [&] { return !state_->modes.change_pending; }));
   ASSERT_TRUE(fake_.toolkit.app.MessageAlerts().empty());
   SaveRecentModes(*state_);
 
@@ -123,7 +124,7 @@ TEST_F(KdeLogicTest, TheRestoreAtLaunchPutsBackTheLastModeAmongSeveral) {
     }();
     return ids.size() == 1 && services_->CopyDisplayMode(ids[0])->PixelWidth() == 2560;
   }));
-  state_->recent_mode_lists.clear();
+  state_->modes.recent_mode_lists.clear();
   LoadRecentModes(*state_);
   RestoreLastModes(*state_);
   PumpFor(source_, 100);
