@@ -63,25 +63,28 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown,
-// and any other answer is reported with `failure_text_id`.
+// Once the display took the mode, the choice is recorded, saved and shown; any other answer is
+// reported with `failure_text_id`.
+void TakeAnswer(ProgramState& state, const ChosenMode& chosen, std::u16string_view failure_text_id,
+                ChangeAnswer answer) {
+  state.modes.change_pending = false;
+  if (answer != ChangeAnswer::kApplied) {
+    ReportFailure(state, failure_text_id);
+    return;
+  }
+  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
+                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
+  BuildStatusMenu(state);
+}
+
+// The handle goes with the request; the answer keeps only the copied values.
 void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
-  ChangeRequest request;
-  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
-  request.purpose = ChangePurpose::kUserChoice;
+  ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
   state.modes.change_pending = true;
-  state.platform.displays.RequestChange(std::move(request), [&state, chosen = std::move(chosen),
-                                                             failure_text_id](ChangeAnswer answer) {
-    state.modes.change_pending = false;
-    if (answer != ChangeAnswer::kApplied) {
-      ReportFailure(state, failure_text_id);
-      return;
-    }
-    RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
-                     chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
-                     chosen.refresh_hz);
-    BuildStatusMenu(state);
-  });
+  auto answered = [&state, chosen = std::move(chosen), failure_text_id](ChangeAnswer answer) {
+    TakeAnswer(state, chosen, failure_text_id, answer);
+  };
+  state.platform.displays.RequestChange(std::move(request), std::move(answered));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ void RestoreLastModes(ProgramState& state) {
   if (request.changes.empty()) return;
   // One request for all displays: a display system that checks each change against the state
   // it was computed from would find a second one stale after the first. Whatever the answer,
-  // nothing is reported; the menu built afterwards reads the modes as they are.
+  // nothing is reported; the menu shows the modes as they are, and the display system's
+  // notice of a change rebuilds it.
   state.modes.change_pending = true;
   state.platform.displays.RequestChange(
       std::move(request), [&state](ChangeAnswer) { state.modes.change_pending = false; });
