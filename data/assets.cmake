@@ -41,6 +41,20 @@ add_custom_command(
   VERBATIM)
 list(APPEND QOZVAR_ASSET_FILES ${QOZVAR_RESOURCE_BUILD_DIR}/qoz.wav)
 
+# The symbolic icons by name, in an icon theme folder beside our resources (share/icons), which
+# the tray item names to its host: found wherever the program is installed, the build tree too.
+set(QOZVAR_SYMBOLIC_BUILD_DIR ${CMAKE_BINARY_DIR}/share/icons/hicolor/symbolic/apps)
+set(QOZVAR_SYMBOLIC_ICONS qoz.svg:qoz-var-symbolic.svg display.svg:qoz-var-display-symbolic.svg
+  display.2.svg:qoz-var-display.2-symbolic.svg)
+foreach(pair ${QOZVAR_SYMBOLIC_ICONS})
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 drawing)
+  list(GET pair 1 icon)
+  configure_file(${QOZVAR_DATA_DIR}/${drawing} ${QOZVAR_SYMBOLIC_BUILD_DIR}/${icon} COPYONLY)
+  install(FILES ${QOZVAR_SYMBOLIC_BUILD_DIR}/${icon}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+endforeach()
+
 add_custom_target(qozvar_assets ALL DEPENDS ${QOZVAR_ASSET_FILES})
 
 install(FILES
@@ -53,9 +67,6 @@ install(FILES ${QOZVAR_DATA_DIR}/com.tamo.Qoz-Var.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(QOZVAR_HICOLOR_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${QOZVAR_DATA_DIR}/qoz-var.svg DESTINATION ${QOZVAR_HICOLOR_DIR}/scalable/apps)
-# The panel recolours a symbolic icon; our status icon drawing serves as one.
-install(FILES ${QOZVAR_DATA_DIR}/qoz.svg DESTINATION ${QOZVAR_HICOLOR_DIR}/symbolic/apps
-  RENAME qoz-var-symbolic.svg)
 foreach(size ${QOZVAR_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}/qoz-var.png
     DESTINATION ${QOZVAR_HICOLOR_DIR}/${size}x${size}/apps)
