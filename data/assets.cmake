@@ -41,19 +41,12 @@ add_custom_command(
   VERBATIM)
 list(APPEND QOZVAR_ASSET_FILES ${QOZVAR_RESOURCE_BUILD_DIR}/qoz.wav)
 
-# The symbolic icons by name, in an icon theme folder beside our resources (share/icons), which
+# The symbolic status icon by name, in an icon theme folder beside our resources (share/icons), which
 # the tray item names to its host: found wherever the program is installed, the build tree too.
 set(QOZVAR_SYMBOLIC_BUILD_DIR ${CMAKE_BINARY_DIR}/share/icons/hicolor/symbolic/apps)
-set(QOZVAR_SYMBOLIC_ICONS qoz.svg:qoz-var-symbolic.svg display.svg:qoz-var-display-symbolic.svg
-  display.2.svg:qoz-var-display.2-symbolic.svg)
-foreach(pair ${QOZVAR_SYMBOLIC_ICONS})
-  string(REPLACE ":" ";" pair ${pair})
-  list(GET pair 0 drawing)
-  list(GET pair 1 icon)
-  configure_file(${QOZVAR_DATA_DIR}/${drawing} ${QOZVAR_SYMBOLIC_BUILD_DIR}/${icon} COPYONLY)
-  install(FILES ${QOZVAR_SYMBOLIC_BUILD_DIR}/${icon}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
-endforeach()
+configure_file(${QOZVAR_DATA_DIR}/qoz.svg ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg COPYONLY)
+install(FILES ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
 
 add_custom_target(qozvar_assets ALL DEPENDS ${QOZVAR_ASSET_FILES})
 

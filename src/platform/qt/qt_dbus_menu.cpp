@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 
+#include "platform/qt/qt_images.h"
+
 namespace qozvar {
 
 namespace {
@@ -34,9 +36,14 @@ QList<QStringList> ShortcutOf(const QAction& action) {
   return {keys};
 }
 
-QByteArray PngOf(const QIcon& icon) {
-  if (icon.isNull()) return {};
-  const QImage image = icon.pixmap(QSize(kIconPixels, kIconPixels)).toImage();
+// Hosts find no symbol by the name of ours in their menus' icon theme (LXQt shows none), so
+// each goes as pixels.
+QByteArray PngOf(const QAction& action) {
+  if (action.icon().isNull()) return {};
+  QImage image = action.icon().pixmap(QSize(kIconPixels, kIconPixels)).toImage();
+  if (action.property(kTemplateIconProperty).toBool()) {
+    image = TintedToColour(image, QColor::fromRgba(kTrayTemplateColour));
+  }
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
@@ -119,9 +126,7 @@ QVariantMap QtDBusMenu::PropertiesOf(int id, const QStringList& wanted) {
     if (action->menu() != nullptr) {
       properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     }
-    const QString icon_name = action->property(kDBusMenuIconNameProperty).toString();
-    if (!icon_name.isEmpty()) properties.insert(QStringLiteral("icon-name"), icon_name);
-    if (const QByteArray png = PngOf(action->icon()); !png.isEmpty()) {
+    if (const QByteArray png = PngOf(*action); !png.isEmpty()) {
       properties.insert(QStringLiteral("icon-data"), png);
     }
     if (const QList<QStringList> shortcut = ShortcutOf(*action); !shortcut.isEmpty()) {
@@ -168,7 +173,8 @@ DBusMenuItemPropertiesList QtDBusMenu::GetGroupProperties(const QList<int>& ids,
 QDBusVariant QtDBusMenu::GetProperty(int id, const QString& name) {
   const QVariantMap properties = PropertiesOf(id, {name});
   if (!Knows(id) || !properties.contains(name)) {
-    sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No property %1 on item %2").arg(name).arg(id));
+    sendErrorReply(QDBusError::InvalidArgs,
+                   QStringLiteral("No property %1 on item %2").arg(name).arg(id));
     return {};
   }
   return QDBusVariant(properties.value(name));

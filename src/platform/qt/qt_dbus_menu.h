@@ -1,7 +1,7 @@
 // A QMenu served over D-Bus as com.canonical.dbusmenu, so that a tray host draws it itself:
-// titles, enabled state, checkmarks, separators, submenus, symbols and shortcuts. Every change
-// is announced with LayoutUpdated and a new revision; an id of an item that has gone since is
-// answered as an empty, inert item, never with another item's.
+// titles, enabled state, checkmarks, separators, submenus, symbols (icon-data) and shortcuts. Every
+// change is announced with LayoutUpdated and a new revision; an id of an item that has gone since
+// is answered as an empty, inert item, never with another item's.
 #pragma once
 
 #include <QAction>
@@ -17,8 +17,13 @@
 
 namespace qozvar {
 
-// The dbusmenu property of an action that names its symbol in the item's icon theme.
-inline constexpr const char* kDBusMenuIconNameProperty = "qozvar_icon_name";
+// The property of an action whose icon is a template image: hosts get it in kTrayTemplateColour,
+// since they draw menus in colours of their own, light on dark or dark on light.
+inline constexpr const char* kTemplateIconProperty = "qozvar_template_icon";
+// A template image's colour where the program cannot know the background: a grey of middle
+// lightness, which keeps a contrast of more than 3:1 against black and against white, so the
+// icon reads on dark and light panels and menus that do not recolour it.
+inline constexpr QRgb kTrayTemplateColour = 0xff888888;
 
 class QtDBusMenu final : public QObject, protected QDBusContext {
   Q_OBJECT
@@ -32,7 +37,7 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
   // Serves the actions of `root` (which outlives this object).
   explicit QtDBusMenu(QMenu& root);
 
-  // The folders that hold the items' named symbols.
+  // The folders that hold icons by name, for hosts that look there.
   void SetIconThemePath(const QStringList& folders) { icon_theme_path_ = folders; }
   // The root's items were replaced or changed: hosts are told to read the layout again.
   void Changed();
@@ -46,11 +51,11 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
  public slots:
   uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                  qozvar::DBusMenuLayout& layout);
-  qozvar::DBusMenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
-                                                        const QStringList& propertyNames);
+  QList<qozvar::DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids,
+                                                           const QStringList& propertyNames);
   QDBusVariant GetProperty(int id, const QString& name);
   void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
-  QList<int> EventGroup(const qozvar::DBusMenuEvents& events);
+  QList<int> EventGroup(const QList<qozvar::DBusMenuEvent>& events);
   bool AboutToShow(int id);
   QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 

@@ -93,9 +93,7 @@ void QtPlatformMenuItem::SetImage(const Image* image) {
   const auto* qt_image = dynamic_cast<const QtImage*>(image);
   const QColor ink = holder_.Native()->palette().color(QPalette::WindowText);
   action_->setIcon(qt_image != nullptr ? qt_image->ToIcon(ink) : QIcon());
-  // Hosts that draw the menu themselves find the symbol by name and paint it in their colour.
-  action_->setProperty(kDBusMenuIconNameProperty,
-                       qt_image != nullptr ? qt_image->ThemeName() : QString());
+  action_->setProperty(kTemplateIconProperty, qt_image != nullptr && qt_image->IsTemplate());
 }
 
 std::string QtPlatformMenuItem::Title() const { return action_->text().toStdString(); }

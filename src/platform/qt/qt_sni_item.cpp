@@ -12,9 +12,9 @@ constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 
-constexpr QDBusConnection::RegisterOptions kExported =
-    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-    QDBusConnection::ExportAllProperties;
+constexpr QDBusConnection::RegisterOptions kExported = QDBusConnection::ExportAllSlots |
+                                                       QDBusConnection::ExportAllSignals |
+                                                       QDBusConnection::ExportAllProperties;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_work_area.h"
 
 namespace qozvar {
 
@@ -91,12 +92,13 @@ void QtStatusItem::SetImage(const Image* image) {
     sni_.SetIcon({}, {}, {});
   } else {
     xembed_image_ = qt_image->ToIcon(QColor::fromRgba(kTrayTemplateColour));
-    const QImage drawn = qt_image->IsTemplate()
-                             ? TintedToColour(qt_image->Pixels(), QColor::fromRgba(kTrayTemplateColour))
-                             : qt_image->Pixels();
+    const QImage drawn =
+        qt_image->IsTemplate()
+            ? TintedToColour(qt_image->Pixels(), QColor::fromRgba(kTrayTemplateColour))
+            : qt_image->Pixels();
     // A named template icon lets the host paint it in the panel's own colour.
-    const bool named = qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() &&
-                       !icon_theme_folder_.isEmpty();
+    const bool named =
+        qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() && !icon_theme_folder_.isEmpty();
     sni_.SetIcon(named ? qt_image->ThemeName() : QString(), named ? icon_theme_folder_ : QString(),
                  ToSniPixmaps(PixmapSizes(drawn)));
   }
@@ -132,11 +134,25 @@ void QtStatusItem::PopUpBeside(const QRect& anchor) {
   if (tray_menu_.isEmpty() || tray_menu_.isVisible()) return;
   const QRect icon = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
   const QScreen* screen = QGuiApplication::screenAt(icon.center());
-  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
-  // Below an icon in the upper half of the screen, above one in the lower half.
+  if (screen == nullptr) {
+    tray_menu_.popup(icon.bottomLeft());
+    return;
+  }
+  // The panel holding the icon is outside the screen's work area: the menu goes to the side of
+  // the work area that faces it, below a panel at the top, above one at the bottom.
+  const QRect area = WorkAreaOf(*screen);
+  const QSize size = tray_menu_.sizeHint();
   QPoint corner = icon.bottomLeft() + QPoint(0, 1);
-  if (area.isValid() && icon.center().y() > area.center().y()) {
-    corner = icon.topLeft() - QPoint(0, tray_menu_.sizeHint().height());
+  if (icon.top() >= area.bottom()) {
+    corner.setY(area.bottom() - size.height());
+  } else if (icon.bottom() <= area.top()) {
+    corner.setY(area.top());
+  } else if (icon.left() >= area.right()) {
+    corner = QPoint(area.right() - size.width(), icon.top());
+  } else if (icon.right() <= area.left()) {
+    corner = QPoint(area.left(), icon.top());
+  } else if (icon.center().y() > area.center().y()) {
+    corner.setY(icon.top() - size.height());
   }
   tray_menu_.popup(corner);
 }

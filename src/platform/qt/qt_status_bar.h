@@ -15,11 +15,6 @@
 
 namespace qozvar {
 
-// A template image's colour in the tray: a grey of middle lightness, which keeps a contrast of
-// more than 3:1 against black and against white, so the icon reads on dark and light panels
-// that do not recolour it.
-inline constexpr QRgb kTrayTemplateColour = 0xff888888;
-
 class QtStatusItem final : public StatusItem {
  public:
   // `icon_theme_folder` holds our icons by name (share/icons), "" when there is none.

@@ -59,23 +59,16 @@ void QtToolkit::Cleanup() {
 }
 
 void QtToolkit::NameThemeIcon(const std::string& file_path, const std::string& theme_name) {
+  // Where the icon is not beside our resources, hosts would find nothing by that name.
   const QString name = QString::fromStdString(theme_name);
-  const QString folder = IconThemeFolderHolding(name);
-  if (folder.isEmpty()) return;
+  const QString folder = CanonicalPath(resource_folder_ + QStringLiteral("../icons"));
+  const QString icon =
+      folder + QStringLiteral("/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+  if (folder.isEmpty() || !QFileInfo::exists(icon)) return;
   themed_file_ = CanonicalPath(QString::fromStdString(file_path));
   theme_name_ = name;
   // Hosts look the name up in this folder, wherever the program is installed.
   status_bar_.SetIconThemeFolder(folder);
-}
-
-QString QtToolkit::IconThemeFolderHolding(const QString& icon_name) const {
-  const QString folder = CanonicalPath(resource_folder_ + QStringLiteral("../icons"));
-  if (folder.isEmpty() ||
-      !QFileInfo::exists(folder + QStringLiteral("/hicolor/symbolic/apps/") + icon_name +
-                         QStringLiteral(".svg"))) {
-    return {};
-  }
-  return folder;
 }
 
 StatusBar* QtToolkit::SystemStatusBar() { return application_ ? &status_bar_ : nullptr; }
@@ -117,11 +110,7 @@ std::unique_ptr<Image> QtToolkit::SymbolImage(const std::string& name) {
     const int height = static_cast<int>(rep->HeightPoints() * (vector ? 2 : 1));
     QImage pixels = rep->Render(width, height);
     if (pixels.isNull()) continue;
-    auto image =
-        std::make_unique<QtImage>(std::move(pixels), rep->WidthPoints(), rep->HeightPoints());
-    const QString icon_name = QStringLiteral("qoz-var-%1-symbolic").arg(symbol);
-    if (!IconThemeFolderHolding(icon_name).isEmpty()) image->SetThemeName(icon_name);
-    return image;
+    return std::make_unique<QtImage>(std::move(pixels), rep->WidthPoints(), rep->HeightPoints());
   }
   return nullptr;
 }

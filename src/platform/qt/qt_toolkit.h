@@ -28,7 +28,7 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   void Cleanup() override;
   // Images drawn from `file_path` carry `theme_name`, so a panel that knows the icon by that
   // name can paint it in its own colour; only when the icon theme beside our resources
-  // (share/icons/hicolor) has that icon. Symbols carry "qoz-var-NAME-symbolic" the same way.
+  // (share/icons/hicolor) has that icon.
   void NameThemeIcon(const std::string& file_path, const std::string& theme_name);
   // Linux has no Dock; a tray program simply opens no window.
   void SetAccessoryActivationPolicy() override {}
@@ -48,9 +48,6 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   bool OpenUrl(const std::string& url) override;
 
  private:
-  // share/icons beside our resources when it holds the symbolic icon of that name, else "".
-  QString IconThemeFolderHolding(const QString& icon_name) const;
-
   int& argc_;
   char** argv_;
   QString resource_folder_;
