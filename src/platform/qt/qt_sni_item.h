@@ -23,7 +23,7 @@ class QtSniItem final : public QObject, protected QDBusContext {
   Q_PROPERTY(QString Id READ Id)
   Q_PROPERTY(QString Title READ Title)
   Q_PROPERTY(QString Status READ Status)
-  Q_PROPERTY(uint WindowId READ WindowId)
+  Q_PROPERTY(int WindowId READ WindowId)
   Q_PROPERTY(QString IconThemePath READ IconThemePath)
   Q_PROPERTY(QString IconName READ IconName)
   Q_PROPERTY(QList<qozvar::SniPixmap> IconPixmap READ IconPixmap)
@@ -58,7 +58,7 @@ class QtSniItem final : public QObject, protected QDBusContext {
   QString Title() const { return QStringLiteral("Qoz-Var"); }
   QString Status() const;
   // No window of ours stands for the item.
-  uint WindowId() const { return 0; }
+  int WindowId() const { return 0; }
   QString IconThemePath() const { return theme_folder_; }
   QString IconName() const { return icon_name_; }
   SniPixmaps IconPixmap() const { return pixmaps_; }
