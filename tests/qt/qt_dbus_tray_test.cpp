@@ -5,8 +5,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDomDocument>
+#include <QImage>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +17,7 @@
 
 #include "dbus_menu.h"
 #include "platform/qt/qt_dbus_types.h"
+#include "platform/qt/qt_images.h"
 #include "platform/qt/qt_status_bar.h"
 #include "qt_test_environment.h"
 
@@ -208,6 +211,57 @@ TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
   Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
   Toolkit().ReleaseMenu(kMenu);
   ProcessQtEvents();
+}
+
+double Luminance(QRgb pixel) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
+         0.0722 * linear(qBlue(pixel));
+}
+
+// A host that finds no icon by the item's name shows its pixmap on whatever background it has.
+TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
+  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  QImage pixels(32, 32, QImage::Format_RGBA8888);
+  pixels.fill(QColor(0, 0, 0, 255));
+  QtImage icon(pixels, 16, 16);
+  icon.SetTemplate(true);
+  item->SetImage(&icon);
+  item->SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+
+  const SniPixmaps pixmaps = AskAsAHost<SniPixmaps>([](QDBusConnection& bus) {
+    const auto address = desktop::FindRegisteredMenu(bus);
+    if (!address) return SniPixmaps{};
+    const QDBusMessage reply =
+        Call(bus, address->service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+             {"org.kde.StatusNotifierItem", "IconPixmap"});
+    if (reply.arguments().isEmpty()) return SniPixmaps{};
+    SniPixmaps read;
+    reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >> read;
+    return read;
+  });
+  ASSERT_FALSE(pixmaps.isEmpty());
+  for (const SniPixmap& pixmap : pixmaps) {
+    ASSERT_EQ(pixmap.argb_bytes.size(), pixmap.width * pixmap.height * 4);
+    // Network order: alpha, red, green, blue; the middle of a fully drawn icon.
+    const qsizetype middle = (pixmap.height / 2 * pixmap.width + pixmap.width / 2) * 4;
+    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData()) + middle;
+    ASSERT_EQ(argb[0], 255);
+    const double ink = Luminance(qRgb(argb[1], argb[2], argb[3]));
+    // Black, GNOME's bar, XFCE's dark panel, LXQt's and XFCE's light panels, white.
+    for (const QRgb panel :
+         {0xff000000u, 0xff232323u, 0xff353535u, 0xffe4e4e4u, 0xfff6f5f4u, 0xffffffffu}) {
+      const double background = Luminance(panel);
+      const double contrast =
+          (std::max(ink, background) + 0.05) / (std::min(ink, background) + 0.05);
+      EXPECT_GE(contrast, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+    }
+  }
+  Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
 }
 
 // After a rebuild hosts hear of a new revision; what they still ask about the old items gets
