@@ -89,6 +89,8 @@ TrayHost::TrayHost(const std::string& folder, const std::string& watcher_program
 void TrayHost::StopWatcher() {
   End(watcher_);
   watcher_ = -1;
+  // The bus frees the name a moment after the process has gone.
+  WaitForWatcherName(false);
 }
 
 void TrayHost::StartWatcher() {
@@ -102,9 +104,15 @@ TrayHost::~TrayHost() {
 
 bool TrayHost::WaitForWatcher() const {
   if (watcher_ < 0) return false;
+  return WaitForWatcherName(true);
+}
+
+bool TrayHost::WaitForWatcherName(bool owned) const {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   for (int waited = 0; bus != nullptr && waited < kWatcherWaitMs; waited += kPollMs) {
-    if (bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))) return true;
+    if (bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")) == owned) {
+      return true;
+    }
     QThread::msleep(kPollMs);
   }
   return false;
