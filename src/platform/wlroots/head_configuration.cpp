@@ -1,6 +1,5 @@
 #include "platform/wlroots/head_configuration.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "platform/display_rules/layout_planner.h"
@@ -12,24 +11,9 @@ namespace {
 
 bool RotatesQuarter(std::int32_t transform) { return (transform & 1) != 0; }
 
-// A listed mode of the head with this size and rate keeps its object; anything else is custom.
-void ChooseMode(const OutputHead& head, const HeadMode& mode, HeadSetting& setting) {
-  setting.mode_index.reset();
-  setting.custom_mode = mode;
-  if (mode.custom) return;
-  for (std::size_t i = 0; i < head.modes.size(); ++i) {
-    const HeadMode& listed = head.modes[i];
-    if (!listed.custom && listed.width == mode.width && listed.height == mode.height &&
-        listed.refresh_mhz == mode.refresh_mhz) {
-      setting.mode_index = i;
-      return;
-    }
-  }
-}
-
-ScreenRect RectOf(const HeadSetting& setting, const HeadMode& mode) {
-  return {setting.x, setting.y, LogicalWidth(mode, setting.scale, setting.transform),
-          LogicalHeight(mode, setting.scale, setting.transform)};
+ScreenRect RectOf(const HeadSetting& setting) {
+  return {setting.x, setting.y, LogicalWidth(setting.mode, setting.scale, setting.transform),
+          LogicalHeight(setting.mode, setting.scale, setting.transform)};
 }
 
 }  // namespace
@@ -45,20 +29,12 @@ std::int64_t LogicalHeight(const HeadMode& mode, double scale, std::int32_t tran
 std::optional<std::vector<HeadSetting>> PlanConfiguration(const std::vector<OutputHead>& heads,
                                                           const std::vector<HeadChange>& changes) {
   std::vector<HeadSetting> settings;
-  std::vector<HeadMode> modes;  // what each head runs, as planned so far
   for (std::size_t i = 0; i < heads.size(); ++i) {
     const OutputHead& head = heads[i];
-    HeadSetting setting{i, head.enabled, std::nullopt, {}, head.x, head.y, head.scale,
-                        head.transform};
     const HeadMode* current = CurrentMode(head);
     if (head.enabled && current == nullptr) return std::nullopt;  // cannot be kept as it is
-    if (current != nullptr) {
-      ChooseMode(head, *current, setting);
-      modes.push_back(*current);
-    } else {
-      modes.emplace_back();
-    }
-    settings.push_back(setting);
+    settings.push_back(HeadSetting{i, head.enabled, current != nullptr ? *current : HeadMode{},
+                                   head.x, head.y, head.scale, head.transform});
   }
 
   constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
@@ -70,7 +46,7 @@ std::optional<std::vector<HeadSetting>> PlanConfiguration(const std::vector<Outp
     for (const HeadSetting& setting : settings) {
       if (!setting.enabled) continue;
       if (setting.head == change.head) switched = rects.size();
-      rects.push_back(RectOf(setting, modes[setting.head]));
+      rects.push_back(RectOf(setting));
       heads_of_rects.push_back(setting.head);
     }
     HeadSetting& target = settings[change.head];
@@ -83,9 +59,8 @@ std::optional<std::vector<HeadSetting>> PlanConfiguration(const std::vector<Outp
       moved.x = static_cast<std::int32_t>(layout->displays[r].x);
       moved.y = static_cast<std::int32_t>(layout->displays[r].y);
     }
-    ChooseMode(heads[change.head], change.mode, target);
+    target.mode = change.mode;
     target.scale = change.scale;
-    modes[change.head] = change.mode;
   }
   return settings;
 }

@@ -21,9 +21,7 @@ struct HeadChange {
 struct HeadSetting {
   std::size_t head = 0;
   bool enabled = false;
-  // Enabled heads: a listed mode by index, else `custom_mode` as a custom mode.
-  std::optional<std::size_t> mode_index;
-  HeadMode custom_mode;
+  HeadMode mode;  // enabled heads: a listed mode, or a custom one when mode.custom
   std::int32_t x = 0;
   std::int32_t y = 0;
   double scale = 1;
