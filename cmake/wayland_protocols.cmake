@@ -1,8 +1,6 @@
 # qozvar_add_wayland_protocol(TARGET XML SIDE client|server): generates the C header and code of
 # one protocol with wayland-scanner at build time and adds them to TARGET. The header is
 # <NAME>-client-protocol.h (or -server-), NAME being the XML file's name without its extension.
-enable_language(C)
-
 function(qozvar_add_wayland_protocol target xml side)
   get_filename_component(name ${xml} NAME_WE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols)
