@@ -58,17 +58,17 @@ struct OutputManagerClient::State {
   void RemoveOutput(std::uint32_t global);
   void RemoveHead(HeadObject& head);
   void Answer(ApplyResult result);
-  void AnswerOnceRead();
+  void AnswerOnceRead(ApplyResult result);
 
   WaylandConnection& connection;
   zwlr_output_manager_v1* manager = nullptr;
   zxdg_output_manager_v1* xdg_manager = nullptr;
   std::uint32_t serial = 0;
-  std::uint64_t done_count = 0;
   bool changed = false;
   std::vector<std::unique_ptr<HeadObject>> heads;
   std::vector<std::unique_ptr<OutputObject>> outputs;
   std::unique_ptr<PendingApply> pending;
+  ApplyResult pending_result = ApplyResult::kFailed;  // what the sync's return reports
 };
 
 namespace {
@@ -167,7 +167,6 @@ void ManagerHead(void* data, zwlr_output_manager_v1*, zwlr_output_head_v1* proxy
 void ManagerDone(void* data, zwlr_output_manager_v1*, std::uint32_t serial) {
   auto& state = *static_cast<State*>(data);
   state.serial = serial;
-  ++state.done_count;
   state.changed = true;
   for (auto& head : state.heads) {
     std::erase_if(head->modes, [&head](const std::unique_ptr<ModeObject>& mode) {
@@ -240,13 +239,13 @@ constexpr zxdg_output_v1_listener kXdgOutputListener = {.logical_position = XdgP
 State& ConfigurationState(void* data) { return *static_cast<State*>(data); }
 
 void ConfigurationSucceeded(void* data, zwlr_output_configuration_v1*) {
-  ConfigurationState(data).AnswerOnceRead();
+  ConfigurationState(data).AnswerOnceRead(ApplyResult::kSucceeded);
 }
 void ConfigurationFailed(void* data, zwlr_output_configuration_v1*) {
   ConfigurationState(data).Answer(ApplyResult::kFailed);
 }
 void ConfigurationCancelled(void* data, zwlr_output_configuration_v1*) {
-  ConfigurationState(data).Answer(ApplyResult::kCancelled);
+  ConfigurationState(data).AnswerOnceRead(ApplyResult::kCancelled);
 }
 
 constexpr zwlr_output_configuration_v1_listener kConfigurationListener = {
@@ -255,7 +254,8 @@ constexpr zwlr_output_configuration_v1_listener kConfigurationListener = {
     .cancelled = ConfigurationCancelled};
 
 void SyncDone(void* data, wl_callback*, std::uint32_t) {
-  ConfigurationState(data).Answer(ApplyResult::kSucceeded);
+  State& state = ConfigurationState(data);
+  state.Answer(state.pending_result);
 }
 
 constexpr wl_callback_listener kSyncListener = {.done = SyncDone};
@@ -335,10 +335,12 @@ void OutputManagerClient::State::Answer(ApplyResult result) {
   done->answered(result);
 }
 
-// The compositor sends the new state's events before it reads requests sent after the apply, so
-// once a sync sent now comes back they have all been read.
-void OutputManagerClient::State::AnswerOnceRead() {
+// The compositor sends the new state's events (after a success, or the change that made it cancel)
+// before it reads requests sent after the answer, so once a sync sent now comes back they have
+// all been read.
+void OutputManagerClient::State::AnswerOnceRead(ApplyResult result) {
   if (!pending) return;
+  pending_result = result;
   pending->sync = wl_display_sync(connection.display());
   wl_callback_add_listener(pending->sync, &kSyncListener, this);
 }
@@ -396,8 +398,6 @@ std::vector<NamedOutput> OutputManagerClient::Outputs() const {
   }
   return outputs;
 }
-
-std::uint64_t OutputManagerClient::DoneCount() const { return state_->done_count; }
 
 bool OutputManagerClient::TakeChanged() { return std::exchange(state_->changed, false); }
 

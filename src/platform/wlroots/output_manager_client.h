@@ -31,16 +31,15 @@ class OutputManagerClient {
   // Heads as the manager reports them, and the named outputs, as of the last events read.
   std::vector<OutputHead> Heads() const;
   std::vector<NamedOutput> Outputs() const;
-  // Counts the manager's `done` events, each of which closes a new state.
-  std::uint64_t DoneCount() const;
 
   // True once after events changed what Heads() or Outputs() give (the manager's `done`, an
   // output that came, changed or went), so that a burst of them counts once.
   bool TakeChanged();
 
   // Sends one configuration made against the latest serial; `answered` is called from event
-  // dispatch once the compositor has answered and, on success, every event of the new state
-  // has been read. The settings name heads by their index in Heads().
+  // dispatch once the compositor has answered and every event it sent before the answer (the
+  // new state, or the change that made the configuration stale) has been read. The settings
+  // name heads by their index in Heads().
   void Apply(const std::vector<HeadSetting>& settings, std::function<void(ApplyResult)> answered);
 
   // The protocol objects and their listeners; public so that the listeners can name it.

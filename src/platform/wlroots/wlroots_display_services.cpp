@@ -61,8 +61,6 @@ struct WlrootsDisplayServices::Pending {
   std::vector<std::pair<DisplayId, std::shared_ptr<const WlrootsMode>>> wanted;
   ChangeAnswerCallback answer;
   bool retried = false;
-  std::uint64_t sent_after_done = 0;            // DoneCount() when the configuration went out
-  std::optional<std::uint64_t> retry_after_done;  // cancelled: waits for a newer state
 };
 
 std::unique_ptr<WlrootsDisplayServices> WlrootsDisplayServices::Create(
@@ -188,8 +186,6 @@ void WlrootsDisplayServices::Send() {
   }
   const auto settings = wlroots::PlanConfiguration(heads_, changes);
   if (!settings) return Finish(ChangeAnswer::kRefused);
-  pending_->sent_after_done = client_->DoneCount();
-  pending_->retry_after_done.reset();
   client_->Apply(*settings, [this](wlroots::ApplyResult result) {
     switch (result) {
       case wlroots::ApplyResult::kSucceeded:
@@ -198,12 +194,11 @@ void WlrootsDisplayServices::Send() {
       case wlroots::ApplyResult::kFailed:
         return Finish(ChangeAnswer::kRefused);
       case wlroots::ApplyResult::kCancelled:
+        // The state changed meanwhile and has been read: planned again on it, once.
         if (pending_->retried) return Finish(ChangeAnswer::kTryAgain);
         pending_->retried = true;
-        // The state that made the configuration stale may have been read already; else the
-        // retry waits for it.
-        pending_->retry_after_done = pending_->sent_after_done;
-        return;
+        Refresh();
+        return Send();
     }
   });
 }
@@ -219,13 +214,9 @@ void WlrootsDisplayServices::AfterEvents() {
     if (pending_) Finish(ChangeAnswer::kRefused);
     return;
   }
-  const bool changed = client_->TakeChanged();
-  if (changed) Refresh();
-  if (pending_ && pending_->retry_after_done &&
-      client_->DoneCount() > *pending_->retry_after_done) {
-    Send();
-  }
-  if (changed && callback_) callback_(0, 0);
+  if (!client_->TakeChanged()) return;
+  Refresh();
+  if (callback_) callback_(0, 0);
 }
 
 int WlrootsDisplayServices::RegisterReconfigurationCallback(ReconfigurationCallback callback) {
