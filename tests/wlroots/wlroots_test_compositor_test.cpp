@@ -100,11 +100,11 @@ TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
                                               "1920x1080@1920/60", "960x540@1920/60",
                                               "1920x1080@1920/144", "960x540@1920/144",
                                               "1280x720@1280/60"}));
-  // The built-in panel runs at 1.5: that scale is offered beside 1 (1920x1200 has no room at 2).
+  // The built-in panel runs at 1.5: that scale is offered beside 1 and 2.
   const ModeHandle current = services_->CopyDisplayMode(IdOf("eDP-1"));
   EXPECT_DOUBLE_EQ(current->Scale(), 1.5);
   EXPECT_EQ(current->Width(), 1280);
-  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("eDP-1"), nullptr)->size(), 2u);
+  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("eDP-1"), nullptr)->size(), 3u);
 }
 
 TEST_F(WlrootsTestCompositorTest, SwitchingBetweenListedModesMovesTheNeighbourAndKeepsTheOffHead) {
