@@ -11,7 +11,12 @@ namespace qozvar::testing {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// The text as one word of a shell command line.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 std::string Capture(const std::string& command, bool* ok) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

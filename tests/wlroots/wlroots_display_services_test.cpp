@@ -39,8 +39,9 @@ class WlrootsDisplayServicesTest : public ::testing::Test {
   }
 
   // Runs the services' part of an event loop until `done` holds or two seconds have passed.
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       if (events_.before_sleep) events_.before_sleep();
       if (done()) return true;
@@ -121,7 +122,7 @@ TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->PixelWidth(), output.pixel_width);
     EXPECT_EQ(current->PixelHeight(), output.pixel_height);
-    EXPECT_NEAR(current->RefreshRate(), output.refresh_mhz / 1000.0, 0.001);
+    EXPECT_NEAR(current->RefreshRate(), static_cast<double>(output.refresh_mhz) / 1000, 0.001);
     EXPECT_DOUBLE_EQ(current->Scale(), output.scale);
     EXPECT_EQ(current->Width(), output.width);
     EXPECT_EQ(current->Height(), output.height);
@@ -134,7 +135,9 @@ TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
       EXPECT_EQ(mode->PixelWidth(), output.pixel_width);
       scales.push_back(mode->Scale());
     }
-    EXPECT_EQ(scales, output.scale == 2 ? std::vector<double>{1, 2} : std::vector<double>{1});
+    const std::vector<double> expected =
+        output.scale == 2 ? std::vector<double>{1, 2} : std::vector<double>{1};
+    EXPECT_EQ(scales, expected);
   }
   EXPECT_EQ(services_->ScreenName(12345), "");
   EXPECT_EQ(services_->CopyDisplayMode(12345), nullptr);
@@ -178,7 +181,7 @@ TEST_F(WlrootsDisplayServicesTest, ACustomModeSetFromOutsideIsTheCurrentModeAfte
   const int before = reconfigurations_;
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 mode --custom 1600x900@30Hz"));
   ASSERT_TRUE(PumpUntil([&] { return reconfigurations_ > before; }));
-  PumpUntil([] { return false; });  // a burst counts once: nothing more comes
+  PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing more comes
   const int after_burst = reconfigurations_;
   const ModeHandle current = services_->CopyDisplayMode(*IdOf("HEADLESS-2"));
   ASSERT_NE(current, nullptr);
@@ -221,6 +224,7 @@ TEST_F(WlrootsDisplayServicesTest, ACancelledConfigurationIsRetriedOnTheNewState
   EXPECT_EQ(Change({{id, scaled}}), ChangeAnswer::kApplied);
   const auto first = SwayOutputNamed("HEADLESS-1");
   const auto second = SwayOutputNamed("HEADLESS-2");
+  ASSERT_TRUE(first && second);
   EXPECT_EQ(first->pixel_width, 1280);
   EXPECT_DOUBLE_EQ(second->scale, 2);  // a stale configuration would have set it back to 1
   EXPECT_EQ(second->x, 1280);

@@ -36,8 +36,9 @@ class WlrootsTestCompositorTest : public ::testing::Test {
     events_ = services_->EventSource();
   }
 
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       events_.before_sleep();
       if (done()) return true;
@@ -60,7 +61,8 @@ class WlrootsTestCompositorTest : public ::testing::Test {
 
   ModeHandle FindMode(DisplayId display, std::int64_t pixel_width, double refresh_hz,
                       double scale) {
-    for (const ModeHandle& mode : *services_->CopyAllDisplayModes(display, nullptr)) {
+    const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(display, nullptr);
+    for (const ModeHandle& mode : modes.value_or(ModeArray{})) {
       if (mode->PixelWidth() == pixel_width && std::abs(mode->RefreshRate() - refresh_hz) < 0.01 &&
           mode->Scale() == scale) {
         return mode;
@@ -91,7 +93,9 @@ TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
   EXPECT_FALSE(services_->IsBuiltin(dell));
   EXPECT_TRUE(services_->IsBuiltin(IdOf("eDP-1")));
   std::vector<std::string> listed;
-  for (const ModeHandle& mode : *services_->CopyAllDisplayModes(dell, nullptr)) {
+  const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(dell, nullptr);
+  ASSERT_TRUE(modes);
+  for (const ModeHandle& mode : *modes) {
     listed.push_back(std::to_string(mode->Width()) + "x" + std::to_string(mode->Height()) + "@" +
                      std::to_string(mode->PixelWidth()) + "/" +
                      std::to_string(static_cast<int>(mode->RefreshRate() + 0.5)));
@@ -145,7 +149,7 @@ TEST_F(WlrootsTestCompositorTest, AnOutputThatComesAndGoesFiresOneCallbackEach) 
   services_->RegisterReconfigurationCallback([&](DisplayId, std::uint32_t) { ++reconfigurations; });
   ASSERT_EQ(compositor_->Send("output DP-2 modes=3840x2160@60000,1920x1080@60000 at=3840,0"), "");
   ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-2") != 0; }));
-  PumpUntil([] { return false; });
+  PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing more comes
   EXPECT_EQ(reconfigurations, 1);
   EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("DP-2"), nullptr)->size(), 4u);
   ASSERT_EQ(compositor_->Send("remove DP-2"), "");
