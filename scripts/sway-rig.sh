@@ -17,7 +17,8 @@
 #        scripts/sway-rig.sh stop DIR
 #          Ends exactly what start started, children included.
 # sway will not run as root: as root the script runs it as the system user qozvar-sway
-# (created when missing); clients may stay root and use its socket. With SWAY_RIG_OWNER_PID set
+# (created when missing); clients may stay root and use its socket. The session bus runs as the
+# caller, so that the caller's clients may use it. With SWAY_RIG_OWNER_PID set
 # the rig is also stopped once that process has ended, so a test that crashes leaves nothing.
 set -euo pipefail
 
@@ -128,8 +129,8 @@ start() {
   local common=("SWAY_RIG_MARK=$mark" "HOME=$dir/home" "XDG_CONFIG_HOME=$dir/home/.config"
     "XDG_RUNTIME_DIR=$dir/runtime")
   local bus_address=unix:path=$dir/runtime/bus
-  # shellcheck disable=SC2086
-  setsid env -i PATH="$PATH" "${common[@]}" $prefix dbus-daemon --session --nofork --nopidfile \
+  # The bus belongs to the caller, whose clients (the tests, a panel) use it; sway needs none.
+  setsid env -i PATH="$PATH" "${common[@]}" dbus-daemon --session --nofork --nopidfile \
     --address="$bus_address" </dev/null >"$dir/dbus.log" 2>&1 &
   echo $! >"$dir/dbus.pid"
 

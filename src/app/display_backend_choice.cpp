@@ -1,5 +1,12 @@
 #include "app/display_backend_choice.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#if QOZVAR_BACKEND_WLROOTS
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wlroots/wlroots_display_services.h"
+#endif
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_display_services.h"
 #endif
@@ -14,6 +21,14 @@ struct BackendEntry {
   std::unique_ptr<DisplayServices> (*open)();
 };
 
+#if QOZVAR_BACKEND_WLROOTS
+// A Wayland session whose compositor offers wlroots' output management.
+std::unique_ptr<DisplayServices> OpenWlroots() {
+  if (std::getenv("WAYLAND_DISPLAY") == nullptr) return nullptr;
+  return WlrootsDisplayServices::Create(WaylandConnection::Open(nullptr));
+}
+#endif
+
 #if QOZVAR_BACKEND_X11
 std::unique_ptr<DisplayServices> OpenX11() {
   auto services = std::make_unique<X11DisplayServices>();
@@ -27,6 +42,11 @@ std::unique_ptr<DisplayServices> OpenX11() {
 // change the outputs. X11 last: its tray runs on Qt's xcb platform, so that the toolkit talks
 // to the same X server as RandR (a QT_QPA_PLATFORM the user sets still wins).
 constexpr BackendEntry kBackends[] = {
+// After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
+// output management): a compositor offering more than one is theirs.
+#if QOZVAR_BACKEND_WLROOTS
+    {"wlroots", "wayland", &OpenWlroots},
+#endif
 #if QOZVAR_BACKEND_X11
     {"x11", "xcb", &OpenX11},
 #endif
@@ -35,7 +55,10 @@ constexpr BackendEntry kBackends[] = {
 }  // namespace
 
 std::optional<DisplayBackend> ChooseDisplayBackend() {
+  // QOZVAR_BACKEND=NAME tries that back end alone.
+  const char* forced = std::getenv("QOZVAR_BACKEND");
   for (const BackendEntry& entry : kBackends) {
+    if (forced != nullptr && *forced != '\0' && std::string_view(forced) != entry.name) continue;
     if (std::unique_ptr<DisplayServices> services = entry.open()) {
       return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
     }

@@ -36,9 +36,9 @@ class WlrootsProgramTest : public ::testing::Test {
     environment_["PATH"] = std::getenv("PATH");
     environment_["QT_QPA_PLATFORM"] = "wayland";
     // Qt's tray registers only when a watcher is there at its first tray call.
-    watcher_ = std::make_unique<TrayProgram>(
-        std::string(QOZVAR_DESKTOP_TOOLS_DIR) + "/qozvar-sni-watcher", rig_->folder(),
-        environment_);
+    watcher_ =
+        std::make_unique<TrayProgram>(std::string(QOZVAR_DESKTOP_TOOLS_DIR) + "/qozvar-sni-watcher",
+                                      rig_->folder(), environment_);
     bus_ = QDBusConnection::connectToBus(
         QString::fromStdString(environment_.at("DBUS_SESSION_BUS_ADDRESS")), "wlroots-test");
     ASSERT_TRUE(bus_->isConnected());

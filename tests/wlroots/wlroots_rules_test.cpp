@@ -88,8 +88,8 @@ const HeadMode k720{1280, 720, 60000};
 const HeadMode k1080{1920, 1080, 60000};
 
 TEST(PlanConfigurationTest, NeighboursMoveWithTheSwitchedEdgeAndOffHeadsStayOff) {
-  const std::vector<OutputHead> heads = {Head("A", {k720, k1080}, 0, 0),
-                                         Head("OFF", {k720}, {}), Head("B", {k720}, 0, 1280)};
+  const std::vector<OutputHead> heads = {Head("A", {k720, k1080}, 0, 0), Head("OFF", {k720}, {}),
+                                         Head("B", {k720}, 0, 1280)};
   const auto settings = PlanConfiguration(heads, {{0, k1080, 1}});
   ASSERT_TRUE(settings);
   ASSERT_EQ(settings->size(), 3u);
@@ -130,8 +130,8 @@ TEST(PlanConfigurationTest, ARotatedHeadTakesItsSizeTurned) {
 
 TEST(PlanConfigurationTest, ChangesThatCannotBeSentArePlannedAsNothing) {
   const std::vector<OutputHead> heads = {Head("A", {k720}, 0), Head("OFF", {k720}, {})};
-  EXPECT_FALSE(PlanConfiguration(heads, {{1, k720, 1}}));  // a head that is off
-  EXPECT_FALSE(PlanConfiguration(heads, {{2, k720, 1}}));  // no such head
+  EXPECT_FALSE(PlanConfiguration(heads, {{1, k720, 1}}));       // a head that is off
+  EXPECT_FALSE(PlanConfiguration(heads, {{2, k720, 1}}));       // no such head
   EXPECT_FALSE(PlanConfiguration(heads, {{0, {0, 0, 0}, 1}}));  // no size
   OutputHead no_current = Head("X", {k720}, {});
   no_current.enabled = true;  // on, but running nothing we could keep

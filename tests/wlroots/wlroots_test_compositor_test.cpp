@@ -30,8 +30,8 @@ class WlrootsTestCompositorTest : public ::testing::Test {
             "output eDP-1 modes=1920x1200@60000 at=2560,0 scale=1.5",
             "output HDMI-A-1 modes=1024x768@60000 disabled"});
     ASSERT_TRUE(compositor_->started());
-    services_ = WlrootsDisplayServices::Create(
-        WaylandConnection::Open(compositor_->SocketPath().c_str()));
+    services_ =
+        WlrootsDisplayServices::Create(WaylandConnection::Open(compositor_->SocketPath().c_str()));
     ASSERT_NE(services_, nullptr);
     events_ = services_->EventSource();
   }
@@ -100,10 +100,10 @@ TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
                      std::to_string(mode->PixelWidth()) + "/" +
                      std::to_string(static_cast<int>(mode->RefreshRate() + 0.5)));
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"2560x1440@2560/60", "1280x720@2560/60",
-                                              "1920x1080@1920/60", "960x540@1920/60",
-                                              "1920x1080@1920/144", "960x540@1920/144",
-                                              "1280x720@1280/60"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"2560x1440@2560/60", "1280x720@2560/60", "1920x1080@1920/60",
+                                      "960x540@1920/60", "1920x1080@1920/144", "960x540@1920/144",
+                                      "1280x720@1280/60"}));
   // The built-in panel runs at 1.5: that scale is offered beside 1 and 2.
   const ModeHandle current = services_->CopyDisplayMode(IdOf("eDP-1"));
   EXPECT_DOUBLE_EQ(current->Scale(), 1.5);

@@ -10,8 +10,9 @@ namespace {
 bool RotatesQuarter(std::int32_t transform) { return (transform & 1) != 0; }
 
 const NamedOutput* FindOutput(const std::vector<NamedOutput>& outputs, const std::string& name) {
-  const auto found = std::find_if(outputs.begin(), outputs.end(),
-                                  [&name](const NamedOutput& output) { return output.name == name; });
+  const auto found =
+      std::find_if(outputs.begin(), outputs.end(),
+                   [&name](const NamedOutput& output) { return output.name == name; });
   return found != outputs.end() ? &*found : nullptr;
 }
 
@@ -60,8 +61,8 @@ std::vector<OutputHead> ResolveHeads(std::vector<OutputHead> heads,
     const NamedOutput* output = FindOutput(outputs, head.name);
     if (output == nullptr) continue;
     const HeadMode* current = CurrentMode(head);
-    const bool reported_whole = head.enabled && current != nullptr && current->width > 0 &&
-                                current->height > 0;
+    const bool reported_whole =
+        head.enabled && current != nullptr && current->width > 0 && current->height > 0;
     head.enabled = true;
     if (!reported_whole && output->pixel_width > 0 && output->pixel_height > 0) {
       TakeRunningMode(head, *output);

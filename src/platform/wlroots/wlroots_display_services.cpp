@@ -127,7 +127,8 @@ std::optional<ModeArray> WlrootsDisplayServices::CopyAllDisplayModes(DisplayId d
   for (const HeadMode& mode : head->modes) {
     if (mode.width < 1 || mode.height < 1) continue;
     const WlrootsMode native(*head, mode, 1);
-    std::vector<double> scales = OfferedScales(native.PixelWidth(), native.PixelHeight(), head->scale);
+    std::vector<double> scales =
+        OfferedScales(native.PixelWidth(), native.PixelHeight(), head->scale);
     // The mode the display runs is listed at the scale it runs at, also a scale 2 that the
     // size alone would not be offered at, so that the menu can show it as current.
     if (&mode == current && std::find(scales.begin(), scales.end(), head->scale) == scales.end()) {
@@ -182,7 +183,8 @@ void WlrootsDisplayServices::Send() {
     const OutputHead* head = FindHead(display);
     if (head == nullptr) return Finish(ChangeAnswer::kDisplayGone);
     if (head->name != mode->HeadName()) return Finish(ChangeAnswer::kRefused);
-    changes.push_back({static_cast<std::size_t>(head - heads_.data()), mode->Mode(), mode->Scale()});
+    changes.push_back(
+        {static_cast<std::size_t>(head - heads_.data()), mode->Mode(), mode->Scale()});
   }
   const auto settings = wlroots::PlanConfiguration(heads_, changes);
   if (!settings) return Finish(ChangeAnswer::kRefused);

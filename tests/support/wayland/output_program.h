@@ -2,8 +2,9 @@
 // their modes, and whether the next configurations are applied or fail.
 //
 // Program lines (from the command line, a file or the control input):
-//   line    = "output" ws NAME (ws option)* | "remove" ws NAME | "answer" ws ("applied" | "failed" | "cancelled")
-//   option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at=" X "," Y
+//   line    = "output" ws NAME (ws option)* | "remove" ws NAME | "answer" ws ("applied" | "failed"
+//   | "cancelled") option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at="
+//   X "," Y
 //           | "make=" WORD | "model=" WORD | "serial=" WORD | "eisa=" WORD | "edid=" HEX
 //           | "disabled"
 //   mode    = WIDTH "x" HEIGHT "@" MILLIHERTZ ["*"]      ("*": preferred)

@@ -1,12 +1,13 @@
 // qozvar-test-compositor: a Wayland compositor with no screen that serves programmed outputs
-// over the output-management protocols (KDE's and wlroots'), for the tests of the Wayland display back ends.
+// over the output-management protocols (KDE's and wlroots'), for the tests of the Wayland display
+// back ends.
 //
 //   qozvar-test-compositor --socket NAME [--program FILE] [LINE...]
 //
 // The outputs come from FILE and the LINEs (see output_program.h). Once the socket listens it
 // prints "ready". Then each line on standard input is read as a program line, or is "state"
-// (prints the outputs and "applied N failed M cancelled K") or "quit"; every line is answered with "ok" or
-// "error ...". End of input ends the compositor.
+// (prints the outputs and "applied N failed M cancelled K") or "quit"; every line is answered with
+// "ok" or "error ...". End of input ends the compositor.
 #include <unistd.h>
 #include <wayland-server.h>
 

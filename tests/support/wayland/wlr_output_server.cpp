@@ -280,8 +280,8 @@ void WlrOutputServer::Manager::Bind(wl_client* client, void* data, std::uint32_t
                                     std::uint32_t id) {
   auto& server = *static_cast<WlrOutputServer*>(data);
   auto* manager = new Manager{&server, nullptr, {}, {}};
-  manager->resource = wl_resource_create(client, &zwlr_output_manager_v1_interface,
-                                         static_cast<int>(version), id);
+  manager->resource =
+      wl_resource_create(client, &zwlr_output_manager_v1_interface, static_cast<int>(version), id);
   wl_resource_set_implementation(manager->resource, &kManagerImplementation, manager,
                                  &Manager::Unbind);
   server.managers_.push_back(manager);
