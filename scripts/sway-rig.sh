@@ -51,10 +51,17 @@ is_running() {
 # The command prefix that runs a program as the rig's user (nothing when not root).
 as_rig_user() {
   if [ "$(id -u)" -eq 0 ]; then
-    id -u "$rig_user" >/dev/null 2>&1 ||
-      useradd --system --no-create-home --shell /usr/sbin/nologin "$rig_user" ||
-      die "cannot create the user $rig_user"
-    echo "setpriv --reuid=$rig_user --regid=$rig_user --init-groups"
+    # Rigs started side by side may all find the user missing: useradd then fails for all but
+    # one of them, while /etc/passwd is locked, and the others wait until the user (and its
+    # group) can be taken on.
+    local tries=0 prefix="setpriv --reuid=$rig_user --regid=$rig_user --init-groups"
+    until $prefix true >/dev/null 2>&1; do
+      useradd --system --no-create-home --shell /usr/sbin/nologin "$rig_user" 2>/dev/null && break
+      [ "$tries" -lt 50 ] || die "cannot create the user $rig_user"
+      tries=$((tries + 1))
+      sleep 0.1
+    done
+    echo "$prefix"
   fi
 }
 
