@@ -23,29 +23,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 rig_user=qozvar-sway
 poll_interval=0.02
 
 die() {
   echo "sway-rig.sh: $*" >&2
   exit 1
-}
-
-# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$poll_interval"
-  done
-}
-
-# True while the process runs; a zombie waiting for its parent to reap it counts as ended.
-is_running() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
 }
 
 # The command prefix that runs a program as the rig's user (nothing when not root).

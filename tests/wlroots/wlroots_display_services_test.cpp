@@ -3,18 +3,15 @@
 #include "platform/wlroots/wlroots_display_services.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
-#include <cmath>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display_rules/display_identity.h"
-#include "platform/wayland/wayland_connection.h"
+#include "wlroots/services_fixture.h"
 #include "wlroots/sway_rig.h"
 
 namespace qozvar {
@@ -24,46 +21,12 @@ using testing::SwayOutput;
 using testing::SwayRig;
 using testing::SwayRigOptions;
 
-class WlrootsDisplayServicesTest : public ::testing::Test {
+class WlrootsDisplayServicesTest : public testing::WlrootsServicesFixture {
  protected:
   void Start(const SwayRigOptions& options = {}) {
     rig_ = std::make_unique<SwayRig>(options);
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
-    services_ = WlrootsDisplayServices::Create(WaylandConnection::Open(rig_->SocketPath().c_str()));
-    ASSERT_NE(services_, nullptr) << rig_->Log();
-    events_ = services_->EventSource();
-    ASSERT_GE(events_.fd, 0);
-    ASSERT_EQ(services_->RegisterReconfigurationCallback(
-                  [this](DisplayId, std::uint32_t) { ++reconfigurations_; }),
-              0);
-  }
-
-  // Runs the services' part of an event loop until `done` holds or two seconds have passed.
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(2)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      if (events_.before_sleep) events_.before_sleep();
-      if (done()) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd watched{events_.fd, POLLIN, 0};
-      if (poll(&watched, 1, static_cast<int>(left.count())) > 0) events_.on_readable();
-    }
-  }
-
-  std::vector<DisplayId> Ids() {
-    std::vector<DisplayId> ids;
-    EXPECT_EQ(services_->GetActiveDisplayList(8, ids), 0);
-    return ids;
-  }
-
-  std::optional<DisplayId> IdOf(const std::string& connector) {
-    for (const DisplayId id : Ids()) {
-      if (services_->ConnectorName(id) == connector) return id;
-    }
-    return std::nullopt;
+    ASSERT_NO_FATAL_FAILURE(Connect(rig_->SocketPath())) << rig_->Log();
   }
 
   std::optional<SwayOutput> SwayOutputNamed(const std::string& name) {
@@ -73,40 +36,13 @@ class WlrootsDisplayServicesTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  // The listed mode of the display with this pixel size and scale, or null.
-  ModeHandle FindMode(DisplayId display, std::int64_t pixel_width, std::int64_t pixel_height,
-                      double scale) {
-    const auto modes = services_->CopyAllDisplayModes(display, nullptr);
-    if (!modes) return nullptr;
-    for (const ModeHandle& mode : *modes) {
-      if (mode && mode->PixelWidth() == pixel_width && mode->PixelHeight() == pixel_height &&
-          mode->Scale() == scale) {
-        return mode;
-      }
-    }
-    return nullptr;
-  }
-
-  // Sends the request and runs the loop until it is answered.
-  std::optional<ChangeAnswer> Change(std::vector<DisplayChange> changes) {
-    std::optional<ChangeAnswer> answer;
-    services_->RequestChange(ChangeRequest{std::move(changes), ChangePurpose::kUserChoice},
-                             [&answer](ChangeAnswer given) { answer = given; });
-    PumpUntil([&] { return answer.has_value(); });
-    return answer;
-  }
-
   std::unique_ptr<SwayRig> rig_;
-  std::unique_ptr<WlrootsDisplayServices> services_;
-  DisplayEventSource events_;
-  int reconfigurations_ = 0;
 };
 
 TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
   Start();
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 mode --custom 1024x768@30Hz scale 2"));
-  services_ = WlrootsDisplayServices::Create(WaylandConnection::Open(rig_->SocketPath().c_str()));
-  ASSERT_NE(services_, nullptr);
+  Connect(rig_->SocketPath());  // the first state read already has the custom mode
 
   const std::vector<SwayOutput> outputs = rig_->Outputs();
   const std::vector<DisplayId> ids = Ids();
@@ -153,7 +89,7 @@ TEST_F(WlrootsDisplayServicesTest, AHiDpiChoiceAndBackAsSwaymsgSeesThem) {
   }));
   const DisplayId id = *IdOf("HEADLESS-1");
 
-  const ModeHandle hidpi = FindMode(id, 1920, 1080, 2);
+  const ModeHandle hidpi = FindMode(id, 1920, 60, 2);
   ASSERT_NE(hidpi, nullptr);
   EXPECT_EQ(hidpi->Width(), 960);
   EXPECT_EQ(Change({{id, hidpi}}), ChangeAnswer::kApplied);
@@ -166,7 +102,7 @@ TEST_F(WlrootsDisplayServicesTest, AHiDpiChoiceAndBackAsSwaymsgSeesThem) {
   EXPECT_EQ(sway->pixel_width, 1920);
   EXPECT_EQ(SwayOutputNamed("HEADLESS-2")->x, 960);  // moved with the right edge
 
-  const ModeHandle native = FindMode(id, 1920, 1080, 1);
+  const ModeHandle native = FindMode(id, 1920, 60, 1);
   ASSERT_NE(native, nullptr);
   EXPECT_EQ(Change({{id, native}}), ChangeAnswer::kApplied);
   sway = SwayOutputNamed("HEADLESS-1");
@@ -217,7 +153,7 @@ TEST_F(WlrootsDisplayServicesTest, AnOutputWhoseWindowClosesLeavesTheList) {
 TEST_F(WlrootsDisplayServicesTest, ACancelledConfigurationIsRetriedOnTheNewState) {
   Start();
   const DisplayId id = *IdOf("HEADLESS-1");
-  const ModeHandle scaled = FindMode(id, 1280, 720, 1);
+  const ModeHandle scaled = FindMode(id, 1280, 60, 1);
   ASSERT_NE(scaled, nullptr);
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1600x900@60Hz"));
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 scale 2"));  // not read yet by the back end
@@ -233,7 +169,7 @@ TEST_F(WlrootsDisplayServicesTest, ACancelledConfigurationIsRetriedOnTheNewState
 TEST_F(WlrootsDisplayServicesTest, ASecondRequestWhileOneIsPendingIsNotAllowed) {
   Start();
   const DisplayId id = *IdOf("HEADLESS-1");
-  const ModeHandle mode = FindMode(id, 1280, 720, 1);
+  const ModeHandle mode = FindMode(id, 1280, 60, 1);
   std::optional<ChangeAnswer> first;
   std::optional<ChangeAnswer> second;
   services_->RequestChange({{{id, mode}}}, [&](ChangeAnswer answer) { first = answer; });
@@ -247,7 +183,7 @@ TEST_F(WlrootsDisplayServicesTest, ASecondRequestWhileOneIsPendingIsNotAllowed) 
 TEST_F(WlrootsDisplayServicesTest, ALostCompositorIsBrokenAndAnswersThePendingChange) {
   Start();
   const DisplayId id = *IdOf("HEADLESS-1");
-  const ModeHandle mode = FindMode(id, 1280, 720, 1);
+  const ModeHandle mode = FindMode(id, 1280, 60, 1);
   std::optional<ChangeAnswer> answer;
   rig_->Stop();
   services_->RequestChange({{{id, mode}}}, [&](ChangeAnswer given) { answer = given; });

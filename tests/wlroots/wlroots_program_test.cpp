@@ -12,6 +12,7 @@
 
 #include "dbus_menu.h"
 #include "desktop_session.h"
+#include "e2e_fixture.h"
 #include "wlroots/sway_rig.h"
 
 namespace qozvar {
@@ -59,15 +60,8 @@ class WlrootsProgramTest : public ::testing::Test {
   void Launch() {
     address_.reset();
     program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, rig_->folder(), environment_);
-    ASSERT_TRUE(WaitUntil([&] {
-      const auto address = desktop::FindRegisteredMenu(*bus_);
-      if (!address) return false;
-      const auto menu = desktop::FetchMenu(*bus_, *address);
-      if (!menu || desktop::FindByLabelPath(*menu, {"Quit"}) == nullptr) return false;
-      address_ = address;
-      return true;
-    })) << "the program's menu never appeared over D-Bus\n"
-        << program_->Log();
+    address_ = e2e::WaitForProgramMenu(*bus_);
+    ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
   }
 
   std::optional<desktop::MenuNode> Menu() { return desktop::FetchMenu(*bus_, *address_); }

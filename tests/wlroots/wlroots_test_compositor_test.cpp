@@ -1,25 +1,22 @@
 // The wlroots display services against the project's test compositor, which lists several
 // modes per head (no sway rig can) and answers configurations as the test programs it.
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/wayland/wayland_connection.h"
-#include "platform/wlroots/wlroots_display_services.h"
 #include "support/wayland/test_compositor_process.h"
+#include "wlroots/services_fixture.h"
 
 namespace qozvar {
 namespace {
 
 using testing::TestCompositorProcess;
 
-class WlrootsTestCompositorTest : public ::testing::Test {
+class WlrootsTestCompositorTest : public testing::WlrootsServicesFixture {
  protected:
   void SetUp() override {
     compositor_ = std::make_unique<TestCompositorProcess>(
@@ -30,68 +27,24 @@ class WlrootsTestCompositorTest : public ::testing::Test {
             "output eDP-1 modes=1920x1200@60000 at=2560,0 scale=1.5",
             "output HDMI-A-1 modes=1024x768@60000 disabled"});
     ASSERT_TRUE(compositor_->started());
-    services_ =
-        WlrootsDisplayServices::Create(WaylandConnection::Open(compositor_->SocketPath().c_str()));
-    ASSERT_NE(services_, nullptr);
-    events_ = services_->EventSource();
-  }
-
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(2)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      events_.before_sleep();
-      if (done()) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd watched{events_.fd, POLLIN, 0};
-      if (poll(&watched, 1, static_cast<int>(left.count())) > 0) events_.on_readable();
-    }
-  }
-
-  DisplayId IdOf(const std::string& connector) {
-    std::vector<DisplayId> ids;
-    services_->GetActiveDisplayList(8, ids);
-    for (const DisplayId id : ids) {
-      if (services_->ConnectorName(id) == connector) return id;
-    }
-    return 0;
-  }
-
-  ModeHandle FindMode(DisplayId display, std::int64_t pixel_width, double refresh_hz,
-                      double scale) {
-    const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(display, nullptr);
-    for (const ModeHandle& mode : modes.value_or(ModeArray{})) {
-      if (mode->PixelWidth() == pixel_width && std::abs(mode->RefreshRate() - refresh_hz) < 0.01 &&
-          mode->Scale() == scale) {
-        return mode;
-      }
-    }
-    return nullptr;
+    Connect(compositor_->SocketPath());
   }
 
   std::optional<ChangeAnswer> Change(DisplayId display, ModeHandle mode) {
-    std::optional<ChangeAnswer> answer;
-    services_->RequestChange({{{display, std::move(mode)}}},
-                             [&answer](ChangeAnswer given) { answer = given; });
-    PumpUntil([&] { return answer.has_value(); });
-    return answer;
+    return WlrootsServicesFixture::Change({{display, std::move(mode)}});
   }
 
   std::unique_ptr<TestCompositorProcess> compositor_;
-  std::unique_ptr<WlrootsDisplayServices> services_;
-  DisplayEventSource events_;
 };
 
 TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
   std::vector<DisplayId> ids;
   ASSERT_EQ(services_->GetActiveDisplayList(8, ids), 0);
   ASSERT_EQ(ids.size(), 2u);  // HDMI-A-1 is off
-  const DisplayId dell = IdOf("DP-1");
+  const DisplayId dell = IdOf("DP-1").value_or(0);
   EXPECT_EQ(services_->ScreenName(dell), "Dell U2720Q");
   EXPECT_FALSE(services_->IsBuiltin(dell));
-  EXPECT_TRUE(services_->IsBuiltin(IdOf("eDP-1")));
+  EXPECT_TRUE(services_->IsBuiltin(IdOf("eDP-1").value_or(0)));
   std::vector<std::string> listed;
   const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(dell, nullptr);
   ASSERT_TRUE(modes);
@@ -105,14 +58,14 @@ TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
                                       "960x540@1920/60", "1920x1080@1920/144", "960x540@1920/144",
                                       "1280x720@1280/60"}));
   // The built-in panel runs at 1.5: that scale is offered beside 1 and 2.
-  const ModeHandle current = services_->CopyDisplayMode(IdOf("eDP-1"));
+  const ModeHandle current = services_->CopyDisplayMode(IdOf("eDP-1").value_or(0));
   EXPECT_DOUBLE_EQ(current->Scale(), 1.5);
   EXPECT_EQ(current->Width(), 1280);
-  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("eDP-1"), nullptr)->size(), 3u);
+  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("eDP-1").value_or(0), nullptr)->size(), 3u);
 }
 
 TEST_F(WlrootsTestCompositorTest, SwitchingBetweenListedModesMovesTheNeighbourAndKeepsTheOffHead) {
-  const DisplayId dell = IdOf("DP-1");
+  const DisplayId dell = IdOf("DP-1").value_or(0);
   EXPECT_EQ(Change(dell, FindMode(dell, 1920, 144, 1)), ChangeAnswer::kApplied);
   EXPECT_EQ(compositor_->Send("state"),
             "DP-1 enabled 1920x1080@144000 scale=1 at=0,0\n"
@@ -129,7 +82,7 @@ TEST_F(WlrootsTestCompositorTest, SwitchingBetweenListedModesMovesTheNeighbourAn
 }
 
 TEST_F(WlrootsTestCompositorTest, TheCompositorsAnswersBecomeTheChangesAnswers) {
-  const DisplayId dell = IdOf("DP-1");
+  const DisplayId dell = IdOf("DP-1").value_or(0);
   ASSERT_EQ(compositor_->Send("answer failed"), "");
   EXPECT_EQ(Change(dell, FindMode(dell, 1280, 60, 1)), ChangeAnswer::kRefused);
   // Cancelled again after the one retry on the re-read state: try again.
@@ -140,21 +93,20 @@ TEST_F(WlrootsTestCompositorTest, TheCompositorsAnswersBecomeTheChangesAnswers) 
   const ModeHandle mode = FindMode(dell, 1280, 60, 1);
   ASSERT_EQ(compositor_->Send("answer applied"), "");
   ASSERT_EQ(compositor_->Send("remove DP-1"), "");
-  ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-1") == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return !IdOf("DP-1"); }));
   EXPECT_EQ(Change(dell, mode), ChangeAnswer::kDisplayGone);
 }
 
 TEST_F(WlrootsTestCompositorTest, AnOutputThatComesAndGoesFiresOneCallbackEach) {
-  int reconfigurations = 0;
-  services_->RegisterReconfigurationCallback([&](DisplayId, std::uint32_t) { ++reconfigurations; });
+  const int before = reconfigurations_;
   ASSERT_EQ(compositor_->Send("output DP-2 modes=3840x2160@60000,1920x1080@60000 at=3840,0"), "");
-  ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-2") != 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-2").has_value(); }));
   PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing more comes
-  EXPECT_EQ(reconfigurations, 1);
-  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("DP-2"), nullptr)->size(), 4u);
+  EXPECT_EQ(reconfigurations_ - before, 1);
+  EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("DP-2").value_or(0), nullptr)->size(), 4u);
   ASSERT_EQ(compositor_->Send("remove DP-2"), "");
-  ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-2") == 0; }));
-  EXPECT_EQ(reconfigurations, 2);
+  ASSERT_TRUE(PumpUntil([&] { return !IdOf("DP-2"); }));
+  EXPECT_EQ(reconfigurations_ - before, 2);
 }
 
 }  // namespace
