@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#if QOZVAR_BACKEND_KDE
+#include "platform/kde/kde_display_services.h"
+#endif
 #if QOZVAR_BACKEND_WLROOTS
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wlroots/wlroots_display_services.h"
@@ -20,6 +23,11 @@ struct BackendEntry {
   // Null when this session has no such display system.
   std::unique_ptr<DisplayServices> (*open)();
 };
+
+#if QOZVAR_BACKEND_KDE
+// A Wayland session whose compositor offers KDE's output management: KWin.
+std::unique_ptr<DisplayServices> OpenKde() { return KdeDisplayServices::Connect(nullptr); }
+#endif
 
 #if QOZVAR_BACKEND_WLROOTS
 // A Wayland session whose compositor offers wlroots' output management.
@@ -42,6 +50,9 @@ std::unique_ptr<DisplayServices> OpenX11() {
 // change the outputs. X11 last: its tray runs on Qt's xcb platform, so that the toolkit talks
 // to the same X server as RandR (a QT_QPA_PLATFORM the user sets still wins).
 constexpr BackendEntry kBackends[] = {
+#if QOZVAR_BACKEND_KDE
+    {"kde", "wayland", &OpenKde},
+#endif
 // After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
 // output management): a compositor offering more than one is theirs.
 #if QOZVAR_BACKEND_WLROOTS
@@ -55,7 +66,7 @@ constexpr BackendEntry kBackends[] = {
 }  // namespace
 
 std::optional<DisplayBackend> ChooseDisplayBackend() {
-  // QOZVAR_BACKEND=NAME tries that back end alone.
+  // QOZVAR_BACKEND names the only back end to try ("kde", "wlroots", "x11").
   const char* forced = std::getenv("QOZVAR_BACKEND");
   for (const BackendEntry& entry : kBackends) {
     if (forced != nullptr && *forced != '\0' && std::string_view(forced) != entry.name) continue;

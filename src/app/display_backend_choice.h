@@ -18,8 +18,8 @@ struct DisplayBackend {
 };
 
 // The first back end, in the order the list in the source gives, that finds its display
-// system in this session (only the one named by QOZVAR_BACKEND when that is set); nullopt
-// when none does.
+// system in this session; nullopt when none does. QOZVAR_BACKEND set to a back end's name
+// ("kde", "wlroots", "x11") makes it the only one tried.
 std::optional<DisplayBackend> ChooseDisplayBackend();
 
 }  // namespace qozvar

@@ -1,10 +1,9 @@
 #include "wlroots/services_fixture.h"
 
-#include <poll.h>
-
 #include <cmath>
 
 #include "platform/wayland/wayland_connection.h"
+#include "support/event_pump.h"
 
 namespace qozvar::testing {
 
@@ -18,19 +17,11 @@ void WlrootsServicesFixture::Connect(const std::string& socket_path) {
             0);
 }
 
-bool WlrootsServicesFixture::PumpUntil(const std::function<bool()>& done,
-                                       std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    events_.before_sleep();
-    if (done()) return true;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watched{events_.fd, POLLIN, 0};
-    if (poll(&watched, 1, static_cast<int>(left.count())) > 0) events_.on_readable();
-  }
+bool WlrootsServicesFixture::PumpUntil(const std::function<bool()>& done) {
+  return testing::PumpUntil(events_, done, 2000);
 }
+
+void WlrootsServicesFixture::PumpFor(int duration_ms) { testing::PumpFor(events_, duration_ms); }
 
 std::vector<DisplayId> WlrootsServicesFixture::Ids() {
   std::vector<DisplayId> ids;

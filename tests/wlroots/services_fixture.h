@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,9 +20,10 @@ class WlrootsServicesFixture : public ::testing::Test {
   // Connects to the compositor at this socket path and counts the reconfiguration callbacks.
   void Connect(const std::string& socket_path);
 
-  // Runs the services' part of an event loop until `done` holds or `limit` has passed.
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::seconds(2));
+  // Turns the services' part of an event loop until `done` holds (at most two seconds), or
+  // for a while whatever happens.
+  bool PumpUntil(const std::function<bool()>& done);
+  void PumpFor(int duration_ms);
   std::vector<DisplayId> Ids();
   std::optional<DisplayId> IdOf(const std::string& connector);
   // The listed mode of the display with this pixel width, refresh rate (within 0.01 Hz) and

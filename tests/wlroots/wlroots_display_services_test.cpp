@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,7 +116,7 @@ TEST_F(WlrootsDisplayServicesTest, ACustomModeSetFromOutsideIsTheCurrentModeAfte
   const int before = reconfigurations_;
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 mode --custom 1600x900@30Hz"));
   ASSERT_TRUE(PumpUntil([&] { return reconfigurations_ > before; }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing more comes
+  PumpFor(200);  // nothing more comes
   const int after_burst = reconfigurations_;
   const ModeHandle current = services_->CopyDisplayMode(*IdOf("HEADLESS-2"));
   ASSERT_NE(current, nullptr);

@@ -2,38 +2,40 @@
 // modes per head (no sway rig can) and answers configurations as the test programs it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/wayland/test_compositor_process.h"
 #include "wlroots/services_fixture.h"
 
 namespace qozvar {
 namespace {
 
+using testing::ScratchFolder;
 using testing::TestCompositorProcess;
 
 class WlrootsTestCompositorTest : public testing::WlrootsServicesFixture {
  protected:
   void SetUp() override {
     compositor_ = std::make_unique<TestCompositorProcess>(
-        QOZVAR_TEST_COMPOSITOR,
+        QOZVAR_TEST_COMPOSITOR, folder_.Path(),
         std::vector<std::string>{
             "output DP-1 modes=2560x1440@59951*,1920x1080@60000,1920x1080@144000,1280x720@60000 "
             "make=Dell model=U2720Q serial=CN0ABC",
             "output eDP-1 modes=1920x1200@60000 at=2560,0 scale=1.5",
             "output HDMI-A-1 modes=1024x768@60000 disabled"});
-    ASSERT_TRUE(compositor_->started());
-    Connect(compositor_->SocketPath());
+    ASSERT_TRUE(compositor_->Started());
+    Connect(compositor_->Socket());
   }
 
   std::optional<ChangeAnswer> Change(DisplayId display, ModeHandle mode) {
     return WlrootsServicesFixture::Change({{display, std::move(mode)}});
   }
 
+  ScratchFolder folder_{"wlroots-compositor"};
   std::unique_ptr<TestCompositorProcess> compositor_;
 };
 
@@ -67,44 +69,46 @@ TEST_F(WlrootsTestCompositorTest, EveryListedModeAtEachOfferedScale) {
 TEST_F(WlrootsTestCompositorTest, SwitchingBetweenListedModesMovesTheNeighbourAndKeepsTheOffHead) {
   const DisplayId dell = IdOf("DP-1").value_or(0);
   EXPECT_EQ(Change(dell, FindMode(dell, 1920, 144, 1)), ChangeAnswer::kApplied);
-  EXPECT_EQ(compositor_->Send("state"),
+  EXPECT_EQ(compositor_->Command("state"),
             "DP-1 enabled 1920x1080@144000 scale=1 at=0,0\n"
             "eDP-1 enabled 1920x1200@60000 scale=1.5 at=1920,0\n"
             "HDMI-A-1 disabled 1024x768@60000 scale=1 at=0,0\n"
-            "applied 1 failed 0 cancelled 0\n");
+            "applied 1 failed 0\n");
   const ModeHandle current = services_->CopyDisplayMode(dell);
   EXPECT_NEAR(current->RefreshRate(), 144, 0.01);
 
   EXPECT_EQ(Change(dell, FindMode(dell, 2560, 59.951, 2)), ChangeAnswer::kApplied);
-  EXPECT_NE(compositor_->Send("state").find("DP-1 enabled 2560x1440@59951 scale=2 at=0,0\n"
-                                            "eDP-1 enabled 1920x1200@60000 scale=1.5 at=1280,0"),
+  EXPECT_NE(compositor_->Command("state").find("DP-1 enabled 2560x1440@59951 scale=2 at=0,0\n"
+                                               "eDP-1 enabled 1920x1200@60000 scale=1.5 at=1280,0"),
             std::string::npos);
 }
 
 TEST_F(WlrootsTestCompositorTest, TheCompositorsAnswersBecomeTheChangesAnswers) {
   const DisplayId dell = IdOf("DP-1").value_or(0);
-  ASSERT_EQ(compositor_->Send("answer failed"), "");
+  ASSERT_EQ(compositor_->Command("answer failed"), "");
   EXPECT_EQ(Change(dell, FindMode(dell, 1280, 60, 1)), ChangeAnswer::kRefused);
   // Cancelled again after the one retry on the re-read state: try again.
-  ASSERT_EQ(compositor_->Send("answer cancelled"), "");
+  ASSERT_EQ(compositor_->Command("answer cancelled"), "");
   EXPECT_EQ(Change(dell, FindMode(dell, 1280, 60, 1)), ChangeAnswer::kTryAgain);
-  EXPECT_NE(compositor_->Send("state").find("applied 0 failed 1 cancelled 2\n"), std::string::npos);
+  EXPECT_NE(compositor_->Command("state").find("applied 0 failed 1 cancelled 2\n"),
+            std::string::npos);
   // A display that went meanwhile.
   const ModeHandle mode = FindMode(dell, 1280, 60, 1);
-  ASSERT_EQ(compositor_->Send("answer applied"), "");
-  ASSERT_EQ(compositor_->Send("remove DP-1"), "");
+  ASSERT_EQ(compositor_->Command("answer applied"), "");
+  ASSERT_EQ(compositor_->Command("remove DP-1"), "");
   ASSERT_TRUE(PumpUntil([&] { return !IdOf("DP-1"); }));
   EXPECT_EQ(Change(dell, mode), ChangeAnswer::kDisplayGone);
 }
 
 TEST_F(WlrootsTestCompositorTest, AnOutputThatComesAndGoesFiresOneCallbackEach) {
   const int before = reconfigurations_;
-  ASSERT_EQ(compositor_->Send("output DP-2 modes=3840x2160@60000,1920x1080@60000 at=3840,0"), "");
+  ASSERT_EQ(compositor_->Command("output DP-2 modes=3840x2160@60000,1920x1080@60000 at=3840,0"),
+            "");
   ASSERT_TRUE(PumpUntil([&] { return IdOf("DP-2").has_value(); }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // nothing more comes
+  PumpFor(200);  // nothing more comes
   EXPECT_EQ(reconfigurations_ - before, 1);
   EXPECT_EQ(services_->CopyAllDisplayModes(IdOf("DP-2").value_or(0), nullptr)->size(), 4u);
-  ASSERT_EQ(compositor_->Send("remove DP-2"), "");
+  ASSERT_EQ(compositor_->Command("remove DP-2"), "");
   ASSERT_TRUE(PumpUntil([&] { return !IdOf("DP-2"); }));
   EXPECT_EQ(reconfigurations_ - before, 2);
 }

@@ -6,14 +6,16 @@
 //
 // The outputs come from FILE and the LINEs (see output_program.h). Once the socket listens it
 // prints "ready". Then each line on standard input is read as a program line, or is "state"
-// (prints the outputs and "applied N failed M cancelled K") or "quit"; every line is answered with
-// "ok" or "error ...". End of input ends the compositor.
+// (prints the outputs and "applied N failed M", then " cancelled K" once a configuration was
+// cancelled) or "quit"; every line is answered with "ok" or "error ...". End of input ends the
+// compositor.
 #include <unistd.h>
 #include <wayland-server.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "kde_output_server.h"
@@ -36,10 +38,11 @@ struct Compositor {
 
 std::string Perform(Compositor& compositor, const std::string& line) {
   if (line == "state") {
+    const int cancelled = compositor.program.cancelled_count();
     return compositor.program.Describe() + "applied " +
            std::to_string(compositor.program.applied_count()) + " failed " +
-           std::to_string(compositor.program.failed_count()) + " cancelled " +
-           std::to_string(compositor.program.cancelled_count()) + "\nok";
+           std::to_string(compositor.program.failed_count()) +
+           (cancelled > 0 ? " cancelled " + std::to_string(cancelled) : "") + "\nok";
   }
   if (line == "quit") {
     wl_display_terminate(compositor.display);
@@ -111,16 +114,21 @@ int main(int argc, char** argv) {
     std::cerr << "qozvar-test-compositor: cannot listen on " << socket << '\n';
     return 1;
   }
-  KdeOutputServer kde(compositor.display, compositor.program);
-  compositor.kde = &kde;
-  WlrOutputServer wlr(compositor.display, compositor.program);
-  compositor.wlr = &wlr;
-  wl_event_loop_add_fd(wl_display_get_event_loop(compositor.display), STDIN_FILENO,
-                       WL_EVENT_READABLE, &ReadControl, &compositor);
+  auto kde = std::make_unique<KdeOutputServer>(compositor.display, compositor.program);
+  compositor.kde = kde.get();
+  auto wlr = std::make_unique<WlrOutputServer>(compositor.display, compositor.program);
+  compositor.wlr = wlr.get();
+  wl_event_source* control =
+      wl_event_loop_add_fd(wl_display_get_event_loop(compositor.display), STDIN_FILENO,
+                           WL_EVENT_READABLE, &ReadControl, &compositor);
   std::cout << "ready" << std::endl;
   wl_display_run(compositor.display);
   wl_display_destroy_clients(compositor.display);
+  wl_event_source_remove(control);
   compositor.kde = nullptr;
   compositor.wlr = nullptr;
+  wlr.reset();
+  kde.reset();
+  wl_display_destroy(compositor.display);
   return 0;
 }

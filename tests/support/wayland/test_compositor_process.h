@@ -1,4 +1,5 @@
-// qozvar-test-compositor run by a test: its own runtime folder, its control lines answered.
+// The test compositor run as a child process with a private runtime folder, programmed and
+// asked through its control input.
 #pragma once
 
 #include <sys/types.h>
@@ -6,32 +7,35 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_folder.h"
-
 namespace qozvar::testing {
 
 class TestCompositorProcess {
  public:
-  // Starts the compositor with these program lines; started() tells whether it said "ready".
-  TestCompositorProcess(const std::string& executable, const std::vector<std::string>& lines);
+  // Starts `executable` in `runtime_folder` (which must exist) with the program lines and
+  // waits for it to listen; Started() tells whether it did.
+  TestCompositorProcess(const std::string& executable, const std::string& runtime_folder,
+                        const std::vector<std::string>& lines);
   ~TestCompositorProcess();
   TestCompositorProcess(const TestCompositorProcess&) = delete;
   TestCompositorProcess& operator=(const TestCompositorProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  std::string SocketPath() const { return folder_ / "wayland-test"; }
-  // Sends one control line; its answer without the final "ok" ("" for a bare "ok"), or the
-  // error line.
-  std::string Send(const std::string& line);
+  bool Started() const { return started_; }
+  // The socket's absolute path, which a client can connect to directly.
+  const std::string& Socket() const { return socket_; }
+  // Sends one control line; the answer's lines before its final "ok", or "error ..." itself.
+  std::string Command(const std::string& line);
+  // Ends the compositor at once, as a crash would.
+  void Kill();
 
  private:
   std::string ReadLine();
 
-  ScratchFolder folder_{"compositor"};
   pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
-  std::string buffered_;
+  int to_child_ = -1;
+  int from_child_ = -1;
+  std::string buffer_;
+  std::string socket_;
+  bool started_ = false;
 };
 
 }  // namespace qozvar::testing
