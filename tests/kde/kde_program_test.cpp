@@ -78,6 +78,10 @@ class KdeProgramTest : public ::testing::Test {
     environment_["LANG"] = "C";
     environment_["QT_QPA_PLATFORM"] = "wayland";
     environment_["XDG_CONFIG_HOME"] = environment_["HOME"] + "/.config";
+    // A sanitized build's program reads its options (the leak suppressions) as the test did.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment_[name] = value;
+    }
     // Qt's tray registers only when a watcher is there at its first tray call.
     watcher_ =
         std::make_unique<Background>(std::vector<std::string>{kTools + "/qozvar-sni-watcher"},
