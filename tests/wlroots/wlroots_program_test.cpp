@@ -36,6 +36,10 @@ class WlrootsProgramTest : public ::testing::Test {
     for (const auto& [name, value] : rig_->Environment()) environment_[name] = value;
     environment_["PATH"] = std::getenv("PATH");
     environment_["QT_QPA_PLATFORM"] = "wayland";
+    // A sanitized build's program reads its options (the leak suppressions) as the test did.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment_[name] = value;
+    }
     // Qt's tray registers only when a watcher is there at its first tray call.
     watcher_ =
         std::make_unique<TrayProgram>(std::string(QOZVAR_DESKTOP_TOOLS_DIR) + "/qozvar-sni-watcher",
