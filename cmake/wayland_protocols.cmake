@@ -17,5 +17,5 @@ function(qozvar_add_wayland_protocol target xml side)
   # The generated C is the protocol's, not ours: built without the project's warning flags.
   set_source_files_properties(${code} PROPERTIES LANGUAGE C COMPILE_OPTIONS "-w")
   target_sources(${target} PRIVATE ${header} ${code})
-  target_include_directories(${target} PUBLIC ${out})
+  target_include_directories(${target} PRIVATE ${out})
 endfunction()

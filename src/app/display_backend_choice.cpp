@@ -25,8 +25,14 @@ struct BackendEntry {
 };
 
 #if QOZVAR_BACKEND_KDE
-// A Wayland session whose compositor offers KDE's output management: KWin.
-std::unique_ptr<DisplayServices> OpenKde() { return KdeDisplayServices::Connect(nullptr); }
+// A Wayland session whose compositor offers KDE's output management: KWin. Without
+// $WAYLAND_DISPLAY this is no Wayland session (libwayland would try wayland-0 and complain
+// about a missing runtime folder on an X11 desktop).
+std::unique_ptr<DisplayServices> OpenKde() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (socket == nullptr || *socket == '\0') return nullptr;
+  return KdeDisplayServices::Connect(socket);
+}
 #endif
 
 #if QOZVAR_BACKEND_WLROOTS

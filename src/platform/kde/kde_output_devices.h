@@ -71,10 +71,10 @@ class KdeOutputDevices {
   // not offered.
   bool Apply(const std::vector<KdeOutputSetting>& settings, std::function<void(bool)> answer);
 
+ private:
   class Device;
   class Configuration;
 
- private:
   void AddDevice(const WaylandGlobal& global);
   void RemoveDevice(std::uint32_t global_name);
 
