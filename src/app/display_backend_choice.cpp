@@ -36,10 +36,12 @@ std::unique_ptr<DisplayServices> OpenKde() {
 #endif
 
 #if QOZVAR_BACKEND_WLROOTS
-// A Wayland session whose compositor offers wlroots' output management.
+// A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
+// river, labwc, Wayfire...).
 std::unique_ptr<DisplayServices> OpenWlroots() {
-  if (std::getenv("WAYLAND_DISPLAY") == nullptr) return nullptr;
-  return WlrootsDisplayServices::Create(WaylandConnection::Open(nullptr));
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (socket == nullptr || *socket == '\0') return nullptr;
+  return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
 }
 #endif
 
