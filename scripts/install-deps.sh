@@ -15,7 +15,9 @@ packages=(
   libdbus-1-dev nlohmann-json3-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
-  dbus dbus-x11 trayer imagemagick libxtst-dev
+  dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev
+  # real panels as tray hosts for the hosts tests
+  xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
   # KDE Plasma back end (Wayland client, KDE's protocol XML) and its tests: the test
   # compositor (libwayland-server), a private KWin, kscreen-doctor, Qt's Wayland platforms
   libwayland-dev plasma-wayland-protocols kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland

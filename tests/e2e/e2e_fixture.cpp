@@ -58,9 +58,9 @@ std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bu
   return found;
 }
 
-void EndToEnd::Launch() {
+void EndToEnd::Launch(const std::string& executable) {
   address_.reset();
-  program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, *desktop_);
+  program_ = std::make_unique<TrayProgram>(executable, *desktop_);
   if (!options_.watcher) return;
   address_ = WaitForProgramMenu(*bus_);
   ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
