@@ -6,6 +6,10 @@
 #if QOZVAR_BACKEND_KDE
 #include "platform/kde/kde_display_services.h"
 #endif
+#if QOZVAR_BACKEND_WLROOTS
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wlroots/wlroots_display_services.h"
+#endif
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_display_services.h"
 #endif
@@ -31,6 +35,16 @@ std::unique_ptr<DisplayServices> OpenKde() {
 }
 #endif
 
+#if QOZVAR_BACKEND_WLROOTS
+// A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
+// river, labwc, Wayfire...).
+std::unique_ptr<DisplayServices> OpenWlroots() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (socket == nullptr || *socket == '\0') return nullptr;
+  return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
+}
+#endif
+
 #if QOZVAR_BACKEND_X11
 std::unique_ptr<DisplayServices> OpenX11() {
   auto services = std::make_unique<X11DisplayServices>();
@@ -47,6 +61,11 @@ constexpr BackendEntry kBackends[] = {
 #if QOZVAR_BACKEND_KDE
     {"kde", "wayland", &OpenKde},
 #endif
+// After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
+// output management): a compositor offering more than one is theirs.
+#if QOZVAR_BACKEND_WLROOTS
+    {"wlroots", "wayland", &OpenWlroots},
+#endif
 #if QOZVAR_BACKEND_X11
     {"x11", "xcb", &OpenX11},
 #endif
@@ -55,7 +74,7 @@ constexpr BackendEntry kBackends[] = {
 }  // namespace
 
 std::optional<DisplayBackend> ChooseDisplayBackend() {
-  // QOZVAR_BACKEND names the only back end to try ("kde", "x11").
+  // QOZVAR_BACKEND names the only back end to try ("kde", "wlroots", "x11").
   const char* forced = std::getenv("QOZVAR_BACKEND");
   for (const BackendEntry& entry : kBackends) {
     if (forced != nullptr && *forced != '\0' && std::string_view(forced) != entry.name) continue;

@@ -19,7 +19,7 @@ struct DisplayBackend {
 
 // The first back end, in the order the list in the source gives, that finds its display
 // system in this session; nullopt when none does. QOZVAR_BACKEND set to a back end's name
-// ("kde", "x11") makes it the only one tried.
+// ("kde", "wlroots", "x11") makes it the only one tried.
 std::optional<DisplayBackend> ChooseDisplayBackend();
 
 }  // namespace qozvar

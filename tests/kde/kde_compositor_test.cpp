@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "compositor_session.h"
-#include "event_pump.h"
 #include "platform/kde/kde_display_services.h"
 #include "support/edid_bytes.h"
+#include "support/event_pump.h"
 #include "support/scratch_folder.h"
 #include "test_compositor_process.h"
 

@@ -7,9 +7,9 @@
 #include <QJsonObject>
 #include <memory>
 
-#include "event_pump.h"
 #include "kwin_rig.h"
 #include "platform/kde/kde_display_services.h"
+#include "support/event_pump.h"
 
 namespace qozvar {
 namespace {

@@ -13,9 +13,9 @@
 #include "display/recent_modes.h"
 #include "display/restore_last_modes.h"
 #include "display/status_menu.h"
-#include "event_pump.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/kde/kde_display_services.h"
+#include "support/event_pump.h"
 #include "support/scratch_folder.h"
 #include "test_compositor_process.h"
 

@@ -107,8 +107,9 @@ OutputProgram::Result OutputProgram::Read(std::string_view line) {
   const std::vector<std::string_view> words = Split(line, ' ');
   Result result;
   if (words.size() == 2 && words[0] == "answer" &&
-      (words[1] == "applied" || words[1] == "failed")) {
+      (words[1] == "applied" || words[1] == "failed" || words[1] == "cancelled")) {
     fail_ = words[1] == "failed";
+    cancel_ = words[1] == "cancelled";
     result.kind = Result::kAnswer;
     return result;
   }
@@ -176,6 +177,11 @@ bool OutputProgram::Apply(const std::vector<OutputChange>& changes) {
   }
   ++applied_count_;
   return true;
+}
+
+bool OutputProgram::CancelsConfiguration() {
+  if (cancel_) ++cancelled_count_;
+  return cancel_;
 }
 
 std::string OutputProgram::Describe() const {

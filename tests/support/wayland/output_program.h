@@ -2,8 +2,9 @@
 // their modes, and whether the next configurations are applied or fail.
 //
 // Program lines (from the command line, a file or the control input):
-//   line    = "output" ws NAME (ws option)* | "remove" ws NAME | "answer" ws ("applied" | "failed")
-//   option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at=" X "," Y
+//   line    = "output" ws NAME (ws option)* | "remove" ws NAME | "answer" ws ("applied" | "failed"
+//   | "cancelled") option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at="
+//   X "," Y
 //           | "make=" WORD | "model=" WORD | "serial=" WORD | "eisa=" WORD | "edid=" HEX
 //           | "disabled"
 //   mode    = WIDTH "x" HEIGHT "@" MILLIHERTZ ["*"]      ("*": preferred)
@@ -70,6 +71,10 @@ class OutputProgram {
   bool Apply(const std::vector<OutputChange>& changes);
   int applied_count() const { return applied_count_; }
   int failed_count() const { return failed_count_; }
+  // True, counted, when the answer policy says the next configuration is cancelled (as if the
+  // outputs had changed meanwhile); the protocols that can answer so ask before Apply.
+  bool CancelsConfiguration();
+  int cancelled_count() const { return cancelled_count_; }
 
   // One line per output: NAME enabled|disabled WxH@MHZ scale=S at=X,Y
   std::string Describe() const;
@@ -78,8 +83,10 @@ class OutputProgram {
   std::vector<ProgrammedOutput> outputs_;
   std::uint32_t next_id_ = 1;
   bool fail_ = false;
+  bool cancel_ = false;
   int applied_count_ = 0;
   int failed_count_ = 0;
+  int cancelled_count_ = 0;
 };
 
 }  // namespace qozvar::testing

@@ -1,12 +1,14 @@
 // qozvar-test-compositor: a Wayland compositor with no screen that serves programmed outputs
-// over the output-management protocols, for the tests of the Wayland display back ends.
+// over the output-management protocols (KDE's and wlroots'), for the tests of the Wayland display
+// back ends.
 //
 //   qozvar-test-compositor --socket NAME [--program FILE] [LINE...]
 //
 // The outputs come from FILE and the LINEs (see output_program.h). Once the socket listens it
 // prints "ready". Then each line on standard input is read as a program line, or is "state"
-// (prints the outputs and "applied N failed M") or "quit"; every line is answered with "ok" or
-// "error ...". End of input ends the compositor.
+// (prints the outputs and "applied N failed M", then " cancelled K" once a configuration was
+// cancelled) or "quit"; every line is answered with "ok" or "error ...". End of input ends the
+// compositor.
 #include <unistd.h>
 #include <wayland-server.h>
 
@@ -18,24 +20,29 @@
 
 #include "kde_output_server.h"
 #include "output_program.h"
+#include "wlr_output_server.h"
 
 namespace {
 
 using qozvar::testing::KdeOutputServer;
 using qozvar::testing::OutputProgram;
+using qozvar::testing::WlrOutputServer;
 
 struct Compositor {
   wl_display* display = nullptr;
   OutputProgram program;
   KdeOutputServer* kde = nullptr;
+  WlrOutputServer* wlr = nullptr;
   std::string input;
 };
 
 std::string Perform(Compositor& compositor, const std::string& line) {
   if (line == "state") {
+    const int cancelled = compositor.program.cancelled_count();
     return compositor.program.Describe() + "applied " +
            std::to_string(compositor.program.applied_count()) + " failed " +
-           std::to_string(compositor.program.failed_count()) + "\nok";
+           std::to_string(compositor.program.failed_count()) +
+           (cancelled > 0 ? " cancelled " + std::to_string(cancelled) : "") + "\nok";
   }
   if (line == "quit") {
     wl_display_terminate(compositor.display);
@@ -49,6 +56,10 @@ std::string Perform(Compositor& compositor, const std::string& line) {
       compositor.kde->OutputRemoved(result.output_id);
       compositor.kde->OutputAdded(result.output_id);
     }
+  }
+  if (compositor.wlr != nullptr && (result.kind == OutputProgram::Result::kRemove ||
+                                    result.kind == OutputProgram::Result::kOutput)) {
+    compositor.wlr->OutputsChanged();
   }
   return result.kind == OutputProgram::Result::kError ? "error " + result.error : "ok";
 }
@@ -105,6 +116,8 @@ int main(int argc, char** argv) {
   }
   auto kde = std::make_unique<KdeOutputServer>(compositor.display, compositor.program);
   compositor.kde = kde.get();
+  auto wlr = std::make_unique<WlrOutputServer>(compositor.display, compositor.program);
+  compositor.wlr = wlr.get();
   wl_event_source* control =
       wl_event_loop_add_fd(wl_display_get_event_loop(compositor.display), STDIN_FILENO,
                            WL_EVENT_READABLE, &ReadControl, &compositor);
@@ -113,6 +126,8 @@ int main(int argc, char** argv) {
   wl_display_destroy_clients(compositor.display);
   wl_event_source_remove(control);
   compositor.kde = nullptr;
+  compositor.wlr = nullptr;
+  wlr.reset();
   kde.reset();
   wl_display_destroy(compositor.display);
   return 0;
