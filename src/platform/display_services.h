@@ -12,6 +12,11 @@ namespace qozvar {
 
 using DisplayId = std::uint32_t;
 
+// Size in points of `pixels` shown at `scale` (pixels per point), rounded to the nearest
+// point as the compositors compute logical sizes. A scale that is not a positive finite number
+// counts as 1. The one rule for points; nothing else divides by a scale.
+std::int64_t PointsFromPixels(std::int64_t pixels, double scale);
+
 // One mode a display offers. Back ends derive from it to keep what a switch needs.
 class DisplayMode {
  public:

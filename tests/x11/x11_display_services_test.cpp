@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/edid_bytes.h"
+#include "support/edid_bytes.h"
 #include "x11/output_properties.h"
 #include "x11/xorg_server.h"
 #include "x11/xrandr_report.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/x11/crtc_layout.h"
+#include "platform/display_rules/layout_planner.h"
 #include "platform/x11/x11_configuration.h"
 
 namespace qozvar {
@@ -180,7 +180,7 @@ ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId d
   Arrangement wanted;
   for (std::size_t i = 0; i < before.crtcs.size(); ++i) {
     const X11Crtc& each = before.crtcs[i];
-    wanted.crtcs.push_back(CrtcSetting{each.id, layout->crtcs[i],
+    wanted.crtcs.push_back(CrtcSetting{each.id, layout->displays[i],
                                        i == switched ? mode.info().id : each.mode, each.rotation,
                                        each.outputs});
   }
