@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/display_records.h"
@@ -52,6 +53,7 @@ struct ProgramState {
 
   DisplayList display_list;
   RecentModeLists recent_mode_lists;
+  std::optional<WatchedChoice> watched_choice;  // a choice the desktop may still put back
   TextKeyedMap<Text> text_map;
   RecentItemTables recent_item_tables;
 

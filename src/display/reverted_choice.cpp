@@ -1,0 +1,58 @@
+#include "display/reverted_choice.h"
+
+#include "display/mode_match.h"
+#include "display/recent_modes.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+namespace {
+
+
+bool SameMode(const DisplayMode& a, const DisplayMode& b) {
+  return SameModeSize(a.Width(), a.Height(), a.PixelWidth(), a.RefreshRate(), b.Width(),
+                      b.Height(), b.PixelWidth(), b.RefreshRate());
+}
+
+}  // namespace
+
+void WatchUserChoice(ProgramState& state, DisplayId display, const DisplayMode& chosen,
+                     std::chrono::steady_clock::time_point now) {
+  state.watched_choice.reset();
+  DisplayServices& displays = state.platform.displays;
+  if (!displays.MayRevertUserChoices()) return;
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  // Choosing the current mode again changes nothing the desktop could put back.
+  if (!current || SameMode(*current, chosen)) return;
+  const Text key = IntToText(static_cast<std::int32_t>(display));
+  const auto list = state.recent_mode_lists.find(key);
+  state.watched_choice = WatchedChoice{
+      display,
+      current->Width(),
+      current->Height(),
+      current->PixelWidth(),
+      current->RefreshRate(),
+      list != state.recent_mode_lists.end() ? list->second : std::list<RecentMode>{},
+      now};
+}
+
+void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_point now) {
+  if (!state.watched_choice) return;
+  const WatchedChoice& watched = *state.watched_choice;
+  if (now - watched.chosen_at > kRevertWindow) {
+    state.watched_choice.reset();
+    return;
+  }
+  const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
+  if (!current || !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                                current->RefreshRate(), watched.previous_width,
+                                watched.previous_height, watched.previous_pixel_width,
+                                watched.previous_refresh_hz)) {
+    return;
+  }
+  state.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =
+      watched.recent_before;
+  state.watched_choice.reset();
+  SaveRecentModes(state);
+}
+
+}  // namespace qozvar
