@@ -63,6 +63,9 @@ class TrayProgram {
  public:
   // Starts the program on the desktop, its output going to a log file in the desktop's folder.
   TrayProgram(const std::string& executable, const VirtualDesktop& desktop);
+  // Starts it with exactly this environment, its log in `folder`.
+  TrayProgram(const std::string& executable, const std::filesystem::path& folder,
+              const Environment& environment);
   // Kills a program that is still running.
   ~TrayProgram();
   TrayProgram(const TrayProgram&) = delete;

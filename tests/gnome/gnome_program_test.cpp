@@ -1,0 +1,178 @@
+// The installed program on a private GNOME display server, driven over the tray protocol as a
+// desktop shell drives it, its displays checked through gdbus.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <filesystem>
+
+#include "dbus_menu.h"
+#include "desktop_session.h"
+#include "gnome_rig.h"
+#include "platform/display_rules/display_identity.h"
+#include "support/scratch_folder.h"
+
+namespace qozvar::e2e {
+namespace {
+
+using desktop::MenuNode;
+using testing::GnomeRig;
+using testing::GnomeRigOptions;
+
+constexpr const char* kModes = "1920x1080@60:1280x720@60:1024x768";
+
+// The display submenus of the menu, in order.
+std::vector<const MenuNode*> DisplaySubmenus(const MenuNode& menu) {
+  std::vector<const MenuNode*> submenus;
+  for (const MenuNode& item : menu.children) {
+    if (item.has_submenu) submenus.push_back(&item);
+  }
+  return submenus;
+}
+
+const MenuNode* ItemIn(const MenuNode& submenu, const std::string& title) {
+  for (const MenuNode& item : submenu.children) {
+    if (item.label.toStdString() == title) return &item;
+  }
+  return nullptr;
+}
+
+// The text a display's id has in the recent-modes file.
+std::string FileKeyOf(const std::string& connector, const std::string& serial) {
+  const DisplayId id = DisplayIdFor({"MetaProducts Inc.", "MetaMonitor", serial, connector});
+  return std::to_string(static_cast<std::int32_t>(id));
+}
+
+class GnomeProgram : public ::testing::Test {
+ protected:
+  void StartRig(GnomeRigOptions options) {
+    options.watcher = true;
+    options.tools = QOZVAR_DESKTOP_TOOLS_DIR;
+    rig_ = std::make_unique<GnomeRig>(options);
+    environment_ = Environment(rig_->Environment().begin(), rig_->Environment().end());
+    environment_["PATH"] = std::getenv("PATH");
+    bus_ = QDBusConnection::connectToBus(
+        QString::fromStdString(environment_["DBUS_SESSION_BUS_ADDRESS"]), "gnome-rig");
+    ASSERT_TRUE(bus_->isConnected());
+  }
+
+  void Launch() {
+    program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, rig_->Folder(), environment_);
+    ASSERT_TRUE(WaitUntil([&] {
+      address_ = desktop::FindRegisteredMenu(*bus_);
+      const std::optional<MenuNode> menu = address_ ? Menu() : std::nullopt;
+      return menu && desktop::FindByLabelPath(*menu, {"Quit"}) != nullptr;
+    })) << "the program's menu never appeared over D-Bus\n"
+        << program_->Log();
+  }
+
+  std::optional<MenuNode> Menu() { return desktop::FetchMenu(*bus_, *address_); }
+
+  // Waits until the menu has `count` display submenus; returns the menu then.
+  std::optional<MenuNode> MenuWithDisplays(std::size_t count) {
+    std::optional<MenuNode> menu;
+    WaitUntil([&] {
+      menu = Menu();
+      return menu && DisplaySubmenus(*menu).size() == count;
+    });
+    return menu;
+  }
+
+  std::filesystem::path RecentModesFile() const {
+    return environment_.at("XDG_CONFIG_HOME") + "/com.tamo.QozVar.prefs";
+  }
+
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "program output:\n" << program_->Log();
+    program_.reset();
+    if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
+    bus_.reset();
+    rig_.reset();
+  }
+
+  std::unique_ptr<GnomeRig> rig_;
+  Environment environment_;
+  std::optional<QDBusConnection> bus_;
+  std::optional<desktop::MenuAddress> address_;
+  std::unique_ptr<TrayProgram> program_;
+};
+
+TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
+  StartRig({.monitors = 2, .modes = kModes});
+  Launch();
+  std::optional<MenuNode> menu = MenuWithDisplays(2);
+  ASSERT_TRUE(menu);
+  const MenuNode& first = *DisplaySubmenus(*menu)[0];
+  EXPECT_EQ(first.label, "Built-in display");
+  for (const char* title : {"1920x1080 - Native @ 60 Hz", "960x540 - HiDPI @ 60 Hz",
+                            "1280x720 - Native @ 60 Hz", "1024x768 - Native @ 60 Hz"}) {
+    EXPECT_NE(ItemIn(first, title), nullptr) << title << " missing in\n"
+                                             << desktop::MenuToText(*menu).toStdString();
+  }
+  const MenuNode* hidpi = ItemIn(first, "960x540 - HiDPI @ 60 Hz");
+  ASSERT_NE(hidpi, nullptr);
+  EXPECT_FALSE(hidpi->checked());
+  ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, hidpi->id));
+
+  EXPECT_TRUE(WaitUntil([&] { return rig_->State().LogicalMonitorOf("LVDS1")->scale == 2.0; }))
+      << rig_->GdbusState();
+  EXPECT_EQ(rig_->State().LogicalMonitorOf("LVDS2")->x, 1920);
+  EXPECT_TRUE(WaitUntil([&] {
+    menu = Menu();
+    const MenuNode* item = menu ? ItemIn(*DisplaySubmenus(*menu)[0], "960x540 - HiDPI @ 60 Hz")
+                                : nullptr;
+    return item && item->checked();
+  })) << desktop::MenuToText(*menu).toStdString();
+  const std::string saved = ReadFile(RecentModesFile());
+  EXPECT_NE(saved.find("[Recent_" + FileKeyOf("LVDS1", "0xC0FFEE-1") + "]\n"
+                       "mode_1 = 960|540|1920|1080|HiDPI|60.00\n"),
+            std::string::npos)
+      << saved;
+
+  const MenuNode* quit = desktop::FindByLabelPath(*Menu(), {"Quit"});
+  ASSERT_NE(quit, nullptr);
+  desktop::ClickItem(*bus_, *address_, quit->id);
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+TEST_F(GnomeProgram, RestoresTheLastModesAtLaunchWithoutAConfirmation) {
+  StartRig({.monitors = 2, .modes = kModes});
+  testing::WriteWholeFile(RecentModesFile(),
+                          "\xEF\xBB\xBF\n[Recent_" + FileKeyOf("LVDS2", "0xC0FFEE-2") +
+                              "]\nmode_1 = 1280|720|1280|720|Native|60.00\ncount = 1\n");
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return rig_->State().CurrentMode("LVDS2")->id == "1280x720@60.000"; }))
+      << rig_->GdbusState();
+  EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1920x1080@60.000");
+  // A temporary configuration: Mutter keeps nothing of it for the next login.
+  EXPECT_FALSE(std::filesystem::exists(environment_["XDG_CONFIG_HOME"] + "/monitors.xml"));
+}
+
+TEST_F(GnomeProgram, AMonitorPluggedAtRunTimeGetsASubmenuUntilItIsUnplugged) {
+  StartRig({.headless = true, .virtual_monitors = {"1920x1080"}});
+  Launch();
+  ASSERT_TRUE(MenuWithDisplays(1));
+  const int plugged = rig_->Plug("1280x720");
+  std::optional<MenuNode> menu = MenuWithDisplays(2);
+  ASSERT_TRUE(menu) << desktop::MenuToText(*Menu()).toStdString();
+  EXPECT_NE(ItemIn(*DisplaySubmenus(*menu)[1], "1280x720 - Native @ 60 Hz"), nullptr)
+      << desktop::MenuToText(*menu).toStdString();
+  rig_->Unplug(plugged);
+  EXPECT_TRUE(MenuWithDisplays(1)) << desktop::MenuToText(*Menu()).toStdString();
+}
+
+TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
+  StartRig({.monitors = 1, .modes = kModes, .no_dbus_config = true});
+  Launch();
+  const std::optional<MenuNode> menu = MenuWithDisplays(1);
+  ASSERT_TRUE(menu);
+  const MenuNode* native = ItemIn(*DisplaySubmenus(*menu)[0], "1280x720 - Native @ 60 Hz");
+  ASSERT_NE(native, nullptr);
+  const std::string before = ReadFile(RecentModesFile());
+  ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, native->id));
+  EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1920x1080@60.000");
+  EXPECT_EQ(ReadFile(RecentModesFile()), before);
+  EXPECT_FALSE(program_->Ending());
+}
+
+}  // namespace
+}  // namespace qozvar::e2e
