@@ -19,6 +19,8 @@
 #          --tools DIR         folder of qozvar-sni-watcher (default build/tests/support/desktop)
 #        scripts/gnome-rig.sh plug DIR WxH     (headless) plugs a virtual monitor; prints its id
 #        scripts/gnome-rig.sh unplug DIR ID    unplugs the monitor that plug gave this id
+#        scripts/gnome-rig.sh restart-mutter DIR  Mutter ended and started again, as a session's
+#                                              compositor that crashed and came back
 #        scripts/gnome-rig.sh stop DIR         ends only what start and plug started, by the
 #                                              process ids they recorded in DIR
 # With GNOME_RIG_OWNER_PID set, the rig is also stopped once that process has ended, so that a
@@ -185,22 +187,26 @@ start() {
   DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
   sed -n 2p <<<"$bus" >"$dir/dbus.pid"
 
-  local mutter=(mutter --wayland --no-x11 "--wayland-display=$wayland_name")
+  # Everything Mutter runs with is in its command, so that restart-mutter can run it again.
+  local mutter=(env -u DISPLAY "HOME=$HOME" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"
+    "GSETTINGS_BACKEND=keyfile" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+    "XDG_CONFIG_DIRS=$config_dirs")
   if [ "$kind" = nested ]; then
     local x_display
     x_display=$(start_xvfb)
-    local dummy=(env "DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
-    [ -z "$modes" ] || dummy+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
-    spawn mutter env "XDG_CONFIG_DIRS=$config_dirs" "${dummy[@]}" "${mutter[@]}" --nested
+    mutter+=("DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
+    [ -z "$modes" ] || mutter+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
+    mutter+=(mutter --nested)
   else
     spawn pipewire pipewire
     wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || die "pipewire did not start"
     spawn wireplumber wireplumber
-    local monitor_options=()
-    for size in "${virtual[@]}"; do monitor_options+=(--virtual-monitor "$size"); done
-    spawn mutter env -u DISPLAY "XDG_CONFIG_DIRS=$config_dirs" "${mutter[@]}" --headless \
-      "${monitor_options[@]}"
+    mutter+=(mutter --headless)
+    for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
   fi
+  mutter+=(--wayland --no-x11 "--wayland-display=$wayland_name")
+  declare -p mutter >"$dir/mutter.command"
+  spawn mutter "${mutter[@]}"
   wait_for 20 mutter_answers || die "Mutter did not start (see $dir/mutter.log)"
 
   if [ "$watcher" -eq 1 ]; then
@@ -255,6 +261,16 @@ unplug() {
   wait_for 10 connector_count_is -lt "$before" || die "Mutter removed no monitor"
 }
 
+restart_mutter() {
+  load_env
+  stop_group "$dir/mutter.pid"
+  local mutter
+  # shellcheck disable=SC1091
+  . "$dir/mutter.command"
+  spawn mutter "${mutter[@]}"
+  wait_for 20 mutter_answers || die "Mutter did not start again (see $dir/mutter.log)"
+}
+
 stop() {
   local file i
   for file in "$dir"/plug-*.pid; do
@@ -272,7 +288,7 @@ stop() {
   rm -f "$dir"/plug-*.ready
 }
 
-[ $# -ge 2 ] || die "usage: gnome-rig.sh start|plug|unplug|stop DIR [options]"
+[ $# -ge 2 ] || die "usage: gnome-rig.sh start|plug|unplug|restart-mutter|stop DIR [options]"
 command=$1
 dir=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
@@ -284,6 +300,7 @@ case $command in
     ;;
   plug) [ $# -eq 1 ] || die "usage: gnome-rig.sh plug DIR WxH"; plug "$1" ;;
   unplug) [ $# -eq 1 ] || die "usage: gnome-rig.sh unplug DIR ID"; unplug "$1" ;;
+  restart-mutter) restart_mutter ;;
   stop) stop ;;
   *) die "unknown command $command" ;;
 esac

@@ -233,7 +233,7 @@ TEST_F(GnomeBackEnd, FollowsMonitorsPluggedAndUnpluggedAtRunTime) {
   EXPECT_FALSE(displays_->CopyDisplayMode(added));
 }
 
-TEST_F(GnomeBackEnd, ListsNoDisplaysOnceMutterHasLeftTheBus) {
+TEST_F(GnomeBackEnd, ListsNoDisplaysWhileMutterIsAwayAndAllAgainOnceItIsBack) {
   Start({.monitors = 1, .modes = kModes});
   const DisplayId display = DisplayOn("LVDS1");
   ASSERT_NE(display, 0u);
@@ -245,6 +245,12 @@ TEST_F(GnomeBackEnd, ListsNoDisplaysOnceMutterHasLeftTheBus) {
   EXPECT_EQ(displays_->ScreenName(display), "");
   const auto mode = std::make_shared<const DisplayMode>(1280, 720, 60.0, 1.0, "1280x720@60.000");
   EXPECT_EQ(Request(display, mode), ChangeAnswer::kDisplayGone);
+
+  changes_ = 0;
+  rig_->RestartMutter();
+  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0; }));
+  EXPECT_EQ(Displays(), std::vector<DisplayId>{display});
+  EXPECT_EQ(Request(display, mode), ChangeAnswer::kApplied);
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ void GnomeRig::Unplug(int id) const {
   Run(QOZVAR_GNOME_RIG_SCRIPT " unplug " + Quoted(Folder() + "rig") + " " + std::to_string(id));
 }
 
+void GnomeRig::RestartMutter() const {
+  Run(QOZVAR_GNOME_RIG_SCRIPT " restart-mutter " + Quoted(Folder() + "rig"));
+}
+
 pid_t GnomeRig::MutterPid() const {
   return static_cast<pid_t>(std::stol(ReadWholeFile(Folder() + "rig/mutter.pid")));
 }

@@ -75,6 +75,8 @@ class GnomeRig {
   int Plug(const std::string& size) const;
   void Unplug(int id) const;
   pid_t MutterPid() const;
+  // Starts Mutter again after it ended (or ends it first), with the same options.
+  void RestartMutter() const;
 
  private:
   std::string Run(const std::string& command) const;
