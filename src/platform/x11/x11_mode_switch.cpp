@@ -153,7 +153,8 @@ bool ListsMode(const X11Output& output, const X11Configuration& configuration,
   if (std::find(output.modes.begin(), output.modes.end(), id) == output.modes.end()) return false;
   // Mode ids are reused once a mode is deleted; the handle must still describe the same size.
   const X11ModeInfo* listed = configuration.FindMode(id);
-  return listed != nullptr && listed->width == mode.Width() && listed->height == mode.Height();
+  return listed != nullptr && listed->width == mode.PixelWidth() &&
+         listed->height == mode.PixelHeight();
 }
 
 ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId display,
