@@ -4,6 +4,7 @@
 #include "commands/open_link.h"
 #include "commands/start_at_login.h"
 #include "commands/switch_to_mode.h"
+#include "display/reverted_choice.h"
 #include "display/status_menu.h"
 
 namespace qozvar {
@@ -43,6 +44,7 @@ void RunEventLoop(ProgramState& state) {
     if (number == kMenuEvent) {
       if (!DispatchMenuEvent(state, events.EventMenuItemId())) return;
     } else if (number == kDisplaysChangedEvent) {
+      ForgetRevertedChoice(state, std::chrono::steady_clock::now());
       BuildStatusMenu(state);
     }
   }

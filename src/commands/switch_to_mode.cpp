@@ -3,6 +3,7 @@
 
 #include "app/texts.h"
 #include "display/recent_modes.h"
+#include "display/reverted_choice.h"
 #include "display/status_menu.h"
 #include "services/text_conversions.h"
 
@@ -66,17 +67,21 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
 // Asks for the switch; once the display took the mode, the choice is recorded, saved and shown,
 // and any other answer is reported with `failure_text_id`.
 void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
+  std::optional<WatchedChoice> watch = WatchForChoice(state, chosen.display_id, *chosen.mode,
+                                                     std::chrono::steady_clock::now());
   ChangeRequest request;
   request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
   request.purpose = ChangePurpose::kUserChoice;
   state.change_pending = true;
-  state.platform.displays.RequestChange(std::move(request), [&state, chosen = std::move(chosen),
-                                                             failure_text_id](ChangeAnswer answer) {
+  state.platform.displays.RequestChange(
+      std::move(request), [&state, chosen = std::move(chosen), failure_text_id,
+                           watch = std::move(watch)](ChangeAnswer answer) {
     state.change_pending = false;
     if (answer != ChangeAnswer::kApplied) {
       ReportFailure(state, failure_text_id);
       return;
     }
+    state.watched_choice = watch;
     RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
                      chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
                      chosen.refresh_hz);

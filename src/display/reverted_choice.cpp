@@ -15,17 +15,18 @@ bool SameMode(const DisplayMode& a, const DisplayMode& b) {
 
 }  // namespace
 
-void WatchUserChoice(ProgramState& state, DisplayId display, const DisplayMode& chosen,
-                     std::chrono::steady_clock::time_point now) {
+std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId display,
+                                            const DisplayMode& chosen,
+                                            std::chrono::steady_clock::time_point now) {
   state.watched_choice.reset();
   DisplayServices& displays = state.platform.displays;
-  if (!displays.MayRevertUserChoices()) return;
+  if (!displays.MayRevertUserChoices()) return std::nullopt;
   const ModeHandle current = displays.CopyDisplayMode(display);
   // Choosing the current mode again changes nothing the desktop could put back.
-  if (!current || SameMode(*current, chosen)) return;
+  if (!current || SameMode(*current, chosen)) return std::nullopt;
   const Text key = IntToText(static_cast<std::int32_t>(display));
   const auto list = state.recent_mode_lists.find(key);
-  state.watched_choice = WatchedChoice{
+  return WatchedChoice{
       display,
       current->Width(),
       current->Height(),

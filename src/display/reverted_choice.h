@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "app/program_state.h"
 
@@ -12,11 +13,13 @@ namespace qozvar {
 // How long after a choice a return to the previous mode counts as the desktop's revert.
 inline constexpr std::chrono::seconds kRevertWindow{30};
 
-// Before a user's choice of `chosen` is recorded: remembers the display's mode and recent list,
-// when its display services may revert choices and the choice changes the mode. Any earlier
-// watch ends: a new request answers the desktop's question.
-void WatchUserChoice(ProgramState& state, DisplayId display, const DisplayMode& chosen,
-                     std::chrono::steady_clock::time_point now);
+// Before a user's choice of `chosen` is requested: ends any earlier watch (a new request
+// answers the desktop's question) and returns the watch to keep once the choice is applied:
+// the display's mode and recent list now. nullopt when the display services never revert
+// choices or the choice would not change the mode.
+std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId display,
+                                            const DisplayMode& chosen,
+                                            std::chrono::steady_clock::time_point now);
 
 // On a display change: when the watched display is back in its previous mode within the
 // window, its recent list is put back as it was before the choice and saved. The watch ends

@@ -92,7 +92,7 @@ class GnomeBackEnd : public ::testing::Test {
 };
 
 TEST_F(GnomeBackEnd, ListsEveryModeAtEveryScaleMutterOffers) {
-  Start({.monitors = 2, .modes = kModes});
+  Start(testing::NestedRig(2, kModes));
   const ReportedState reported = rig_->State();
   const std::vector<DisplayId> ids = Displays();
   ASSERT_EQ(ids.size(), 2u);
@@ -145,7 +145,9 @@ class GnomeSwitch : public GnomeBackEnd, public ::testing::WithParamInterface<Sw
 
 TEST_P(GnomeSwitch, MutterRunsTheModeAndKeepsTheSecondMonitorAdjacent) {
   const SwitchCase& c = GetParam();
-  Start({.monitors = 2, .modes = kModes, .fractional = c.fractional});
+  GnomeRigOptions options = testing::NestedRig(2, kModes);
+  options.fractional = c.fractional;
+  Start(options);
   const DisplayId first = DisplayOn("LVDS1");
   ModeHandle mode = ModeOf(first, c.mode_id, c.scale);
   ASSERT_TRUE(mode) << "no " << c.mode_id << " at " << c.scale;
@@ -172,10 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"Native", false, "1280x720@60.000", 1.0, 1280, "1280x720 - Native @ 60 Hz"},
         SwitchCase{"HiDPI", false, "1920x1080@60.000", 2.0, 1920, "960x540 - HiDPI @ 60 Hz"},
         SwitchCase{"Scaled", true, "1920x1080@60.000", 1.25, 1536, "1536x864 - Scaled @ 60 Hz"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SwitchCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(GnomeBackEnd, RetriesOnceWhenTheSerialWentStale) {
-  Start({.headless = true, .virtual_monitors = {"1920x1080"}});
+  Start(testing::HeadlessRig({"1920x1080"}));
   const DisplayId display = DisplayOn("Meta-0");
   ModeHandle hidpi = ModeOf(display, "1920x1080@60.000", 2.0);
   ASSERT_TRUE(hidpi);
@@ -188,14 +192,16 @@ TEST_F(GnomeBackEnd, RetriesOnceWhenTheSerialWentStale) {
 }
 
 TEST_F(GnomeBackEnd, AnswersNotAllowedWhenMutterTakesNoChangesOverDBus) {
-  Start({.monitors = 1, .modes = kModes, .no_dbus_config = true});
+  GnomeRigOptions options = testing::NestedRig(1, kModes);
+  options.no_dbus_config = true;
+  Start(options);
   const DisplayId display = DisplayOn("LVDS1");
   EXPECT_EQ(Request(display, ModeOf(display, "1280x720@60.000", 1.0)), ChangeAnswer::kNotAllowed);
   EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1920x1080@60.000");
 }
 
 TEST_F(GnomeBackEnd, RefusesModesMutterDoesNotOfferAndASecondRequestInFlight) {
-  Start({.monitors = 1, .modes = kModes});
+  Start(testing::NestedRig(1, kModes));
   const DisplayId display = DisplayOn("LVDS1");
   const auto foreign = std::make_shared<const DisplayMode>(640, 480, 60.0, 1.0, "640x480@60.000");
   EXPECT_EQ(Request(display, foreign), ChangeAnswer::kRefused);
@@ -216,7 +222,7 @@ TEST_F(GnomeBackEnd, RefusesModesMutterDoesNotOfferAndASecondRequestInFlight) {
 }
 
 TEST_F(GnomeBackEnd, FollowsMonitorsPluggedAndUnpluggedAtRunTime) {
-  Start({.headless = true, .virtual_monitors = {"1920x1080"}});
+  Start(testing::HeadlessRig({"1920x1080"}));
   ASSERT_EQ(Displays().size(), 1u);
   const int plugged = rig_->Plug("1280x720");
   EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0 && Displays().size() == 2; }));
@@ -234,7 +240,7 @@ TEST_F(GnomeBackEnd, FollowsMonitorsPluggedAndUnpluggedAtRunTime) {
 }
 
 TEST_F(GnomeBackEnd, ListsNoDisplaysWhileMutterIsAwayAndAllAgainOnceItIsBack) {
-  Start({.monitors = 1, .modes = kModes});
+  Start(testing::NestedRig(1, kModes));
   const DisplayId display = DisplayOn("LVDS1");
   ASSERT_NE(display, 0u);
   ASSERT_EQ(kill(rig_->MutterPid(), SIGKILL), 0);

@@ -97,7 +97,7 @@ class GnomeProgram : public ::testing::Test {
 };
 
 TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
-  StartRig({.monitors = 2, .modes = kModes});
+  StartRig(testing::NestedRig(2, kModes));
   Launch();
   std::optional<MenuNode> menu = MenuWithDisplays(2);
   ASSERT_TRUE(menu);
@@ -135,7 +135,7 @@ TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
 }
 
 TEST_F(GnomeProgram, RestoresTheLastModesAtLaunchWithoutAConfirmation) {
-  StartRig({.monitors = 2, .modes = kModes});
+  StartRig(testing::NestedRig(2, kModes));
   testing::WriteWholeFile(RecentModesFile(),
                           "\xEF\xBB\xBF\n[Recent_" + FileKeyOf("LVDS2", "0xC0FFEE-2") +
                               "]\nmode_1 = 1280|720|1280|720|Native|60.00\ncount = 1\n");
@@ -148,7 +148,7 @@ TEST_F(GnomeProgram, RestoresTheLastModesAtLaunchWithoutAConfirmation) {
 }
 
 TEST_F(GnomeProgram, AMonitorPluggedAtRunTimeGetsASubmenuUntilItIsUnplugged) {
-  StartRig({.headless = true, .virtual_monitors = {"1920x1080"}});
+  StartRig(testing::HeadlessRig({"1920x1080"}));
   Launch();
   ASSERT_TRUE(MenuWithDisplays(1));
   const int plugged = rig_->Plug("1280x720");
@@ -161,7 +161,9 @@ TEST_F(GnomeProgram, AMonitorPluggedAtRunTimeGetsASubmenuUntilItIsUnplugged) {
 }
 
 TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
-  StartRig({.monitors = 1, .modes = kModes, .no_dbus_config = true});
+  GnomeRigOptions options = testing::NestedRig(1, kModes);
+  options.no_dbus_config = true;
+  StartRig(options);
   Launch();
   const std::optional<MenuNode> menu = MenuWithDisplays(1);
   ASSERT_TRUE(menu);

@@ -30,6 +30,20 @@ std::vector<double> NumbersIn(const std::string& text) {
 
 }  // namespace
 
+GnomeRigOptions NestedRig(int monitors, std::string modes) {
+  GnomeRigOptions options;
+  options.monitors = monitors;
+  options.modes = std::move(modes);
+  return options;
+}
+
+GnomeRigOptions HeadlessRig(std::vector<std::string> virtual_monitors) {
+  GnomeRigOptions options;
+  options.headless = true;
+  options.virtual_monitors = std::move(virtual_monitors);
+  return options;
+}
+
 const ReportedMode* ReportedState::CurrentMode(const std::string& connector) const {
   for (const ReportedMonitor& monitor : monitors) {
     if (monitor.connector != connector) continue;

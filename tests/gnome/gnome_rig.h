@@ -24,6 +24,11 @@ struct GnomeRigOptions {
   std::string tools;  // folder of qozvar-sni-watcher, with watcher
 };
 
+// The nested rig with `monitors` dummy monitors of `modes` (Mutter's default modes when empty).
+GnomeRigOptions NestedRig(int monitors, std::string modes = "");
+// The headless rig with these virtual monitors.
+GnomeRigOptions HeadlessRig(std::vector<std::string> virtual_monitors);
+
 // One monitor as gdbus reports it.
 struct ReportedMode {
   std::string id;

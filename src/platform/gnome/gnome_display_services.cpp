@@ -113,7 +113,11 @@ struct GnomeDisplayServices::State {
 };
 
 GnomeDisplayServices::GnomeDisplayServices() : state_(std::make_unique<State>()) {
-  state_->bus.OnMonitorsChanged([this] { state_->Notify(); });
+  // What was read is stale from here on, also for a lookup before the next list.
+  state_->bus.OnMonitorsChanged([this] {
+    state_->mutter.reset();
+    state_->Notify();
+  });
   state_->bus.OnOwnerChanged([this](bool) {
     // Gone: no displays until a new owner is there; come back: read everything again.
     state_->mutter.reset();

@@ -31,6 +31,7 @@ class GnomeDisplayServices final : public DisplayServices {
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
+  bool MayRevertUserChoices() const override { return true; }
   DisplayEventSource EventSource() override;
   bool IsBroken() override;
 
