@@ -50,6 +50,8 @@ class GnomeProgram : public ::testing::Test {
     rig_ = std::make_unique<GnomeRig>(options);
     environment_ = Environment(rig_->Environment().begin(), rig_->Environment().end());
     environment_["PATH"] = std::getenv("PATH");
+    // The program picks Qt's Wayland platform itself; there is no X server to fall back to.
+    environment_.erase("QT_QPA_PLATFORM");
     bus_ = QDBusConnection::connectToBus(
         QString::fromStdString(environment_["DBUS_SESSION_BUS_ADDRESS"]), "gnome-rig");
     ASSERT_TRUE(bus_->isConnected());
