@@ -178,5 +178,20 @@ TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
   EXPECT_FALSE(program_->Ending());
 }
 
+TEST(GnomeProgramSession, AWaylandSessionWithoutASupportedCompositorEndsWithOneLine) {
+  const testing::ScratchFolder runtime("wayland-session");
+  const CommandResult result = RunCommand(
+      {QOZVAR_E2E_PROGRAM},
+      {{"PATH", std::getenv("PATH")},
+       {"HOME", runtime.Path()},
+       {"XDG_RUNTIME_DIR", runtime.Path()},
+       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime / "bus"},
+       {"WAYLAND_DISPLAY", "wayland-0"}});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output,
+            "qoz-var: this Wayland session offers no display configuration that qoz-var supports "
+            "(GNOME); QOZVAR_BACKEND=x11 tries Xwayland anyway\n");
+}
+
 }  // namespace
 }  // namespace qozvar::e2e
