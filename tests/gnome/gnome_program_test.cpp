@@ -172,7 +172,12 @@ TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
   const MenuNode* native = ItemIn(*DisplaySubmenus(*menu)[0], "1280x720 - Native @ 60 Hz");
   ASSERT_NE(native, nullptr);
   const std::string before = ReadFile(RecentModesFile());
+  const double bright_before = rig_->BrightPixels();
   ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, native->id));
+  // The alert is a window of the program on the compositor: a light box on the dark desktop
+  // (some 30,000 pixels of it; the pointer is a few dozen).
+  EXPECT_TRUE(WaitUntil([&] { return rig_->BrightPixels() > bright_before + 10000; }))
+      << "no alert on the screen";
   EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1920x1080@60.000");
   EXPECT_EQ(ReadFile(RecentModesFile()), before);
   EXPECT_FALSE(program_->Ending());

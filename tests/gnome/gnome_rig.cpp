@@ -171,6 +171,13 @@ void GnomeRig::RestartMutter() const {
   Run(QOZVAR_GNOME_RIG_SCRIPT " restart-mutter " + Quoted(Folder() + "rig"));
 }
 
+double GnomeRig::BrightPixels() const {
+  const std::string x_display = ReadWholeFile(Folder() + "rig/xvfb.display");
+  return std::stod(Run("DISPLAY=:" + x_display.substr(0, x_display.find('\n')) +
+                       " import -window root -crop 1920x1080+0+0 miff:- | convert miff:- -colorspace Gray "
+                       "-threshold 80% -format '%[fx:mean*w*h]' info:"));
+}
+
 pid_t GnomeRig::MutterPid() const {
   return static_cast<pid_t>(std::stol(ReadWholeFile(Folder() + "rig/mutter.pid")));
 }

@@ -80,6 +80,9 @@ class GnomeRig {
   int Plug(const std::string& size) const;
   void Unplug(int id) const;
   pid_t MutterPid() const;
+  // Nested rigs: how many pixels of the first 1920x1080 of Mutter's output on Xvfb are near
+  // white. The empty desktop is dark; windows and dialogs of clients are light.
+  double BrightPixels() const;
   // Starts Mutter again after it ended (or ends it first), with the same options.
   void RestartMutter() const;
 
