@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,13 @@ class SwitchRig {
     qozvar::ModeHandle mode = FindMode(mode_id, display);
     if (!mode) return -1;
     Settle();
-    bool applied = false;
+    std::optional<qozvar::ChangeAnswer> answer;
     const double start = NowSeconds();
     services_.RequestChange({{{display, std::move(mode)}}, qozvar::ChangePurpose::kRestore},
-                            [&](qozvar::ChangeAnswer answer) {
-                              applied = answer == qozvar::ChangeAnswer::kApplied;
-                            });
-    const double elapsed = WaitForReport(start);
-    return applied ? elapsed : -1;
+                            [&](qozvar::ChangeAnswer given) { answer = given; });
+    // Mutter sends MonitorsChanged just before its reply; the switch is done with both.
+    const double elapsed = WaitFor(start, [&] { return reported_ && answer; });
+    return answer == qozvar::ChangeAnswer::kApplied ? elapsed : -1;
   }
 
   // The same configuration, written as gdbus takes it: LVDS1 stays 1920x1080 at the origin.
@@ -80,7 +80,7 @@ class SwitchRig {
                                    std::to_string(serial), "1", layout, "@a{sv} {}"}) != 0) {
       return -1;
     }
-    return WaitForReport(start);
+    return WaitFor(start, [&] { return reported_; });
   }
 
  private:
@@ -90,10 +90,11 @@ class SwitchRig {
     reported_ = false;
   }
 
-  double WaitForReport(double start) {
+  template <typename Done>
+  double WaitFor(double start, const Done& done) {
     const double deadline = start + kReportTimeoutSeconds;
     events_.before_sleep();
-    while (!reported_) {
+    while (!done()) {
       const double left = deadline - NowSeconds();
       if (left <= 0) return -1;
       pollfd watch{events_.fd, POLLIN, 0};
