@@ -69,8 +69,10 @@ class SwitchRig {
 
   // The same configuration, written as gdbus takes it: LVDS1 stays 1920x1080 at the origin.
   double SwitchWithGdbus(const std::string& mode_id, unsigned serial) {
-    const std::string layout = "[(0, 0, 1.0, 0, true, [('LVDS1', '1920x1080@60.000', @a{sv} {})]), "
-                               "(1920, 0, 1.0, 0, false, [('LVDS2', '" + mode_id + "', @a{sv} {})])]";
+    const std::string layout =
+        "[(0, 0, 1.0, 0, true, [('LVDS1', '1920x1080@60.000', @a{sv} {})]), "
+        "(1920, 0, 1.0, 0, false, [('LVDS2', '" +
+        mode_id + "', @a{sv} {})])]";
     Settle();
     const double start = NowSeconds();
     if (qozvar::bench::RunQuietly({"gdbus", "call", "--session", "-d",

@@ -67,8 +67,8 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
 // Asks for the switch; once the display took the mode, the choice is recorded, saved and shown,
 // and any other answer is reported with `failure_text_id`.
 void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
-  std::optional<WatchedChoice> watch = WatchForChoice(state, chosen.display_id, *chosen.mode,
-                                                     std::chrono::steady_clock::now());
+  std::optional<WatchedChoice> watch =
+      WatchForChoice(state, chosen.display_id, *chosen.mode, std::chrono::steady_clock::now());
   ChangeRequest request;
   request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
   request.purpose = ChangePurpose::kUserChoice;
@@ -76,17 +76,17 @@ void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_t
   state.platform.displays.RequestChange(
       std::move(request), [&state, chosen = std::move(chosen), failure_text_id,
                            watch = std::move(watch)](ChangeAnswer answer) {
-    state.change_pending = false;
-    if (answer != ChangeAnswer::kApplied) {
-      ReportFailure(state, failure_text_id);
-      return;
-    }
-    state.watched_choice = watch;
-    RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
-                     chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
-                     chosen.refresh_hz);
-    BuildStatusMenu(state);
-  });
+        state.change_pending = false;
+        if (answer != ChangeAnswer::kApplied) {
+          ReportFailure(state, failure_text_id);
+          return;
+        }
+        state.watched_choice = watch;
+        RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
+                         chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
+                         chosen.refresh_hz);
+        BuildStatusMenu(state);
+      });
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 namespace qozvar {
 namespace {
 
-
 bool SameMode(const DisplayMode& a, const DisplayMode& b) {
-  return SameModeSize(a.Width(), a.Height(), a.PixelWidth(), a.RefreshRate(), b.Width(),
-                      b.Height(), b.PixelWidth(), b.RefreshRate());
+  return SameModeSize(a.Width(), a.Height(), a.PixelWidth(), a.RefreshRate(), b.Width(), b.Height(),
+                      b.PixelWidth(), b.RefreshRate());
 }
 
 }  // namespace
@@ -44,10 +43,10 @@ void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_p
     return;
   }
   const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
-  if (!current || !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                                current->RefreshRate(), watched.previous_width,
-                                watched.previous_height, watched.previous_pixel_width,
-                                watched.previous_refresh_hz)) {
+  if (!current ||
+      !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                    current->RefreshRate(), watched.previous_width, watched.previous_height,
+                    watched.previous_pixel_width, watched.previous_refresh_hz)) {
     return;
   }
   state.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =

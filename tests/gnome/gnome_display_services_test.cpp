@@ -121,10 +121,9 @@ TEST_F(GnomeBackEnd, ListsEveryModeAtEveryScaleMutterOffers) {
       titles.insert(Title(*mode));
     }
     EXPECT_EQ(listed, expected) << monitor.connector;
-    EXPECT_EQ(titles, (std::set<std::string>{"1920x1080 - Native @ 60 Hz",
-                                             "960x540 - HiDPI @ 60 Hz",
-                                             "1280x720 - Native @ 60 Hz",
-                                             "1024x768 - Native @ 60 Hz"}));
+    EXPECT_EQ(titles,
+              (std::set<std::string>{"1920x1080 - Native @ 60 Hz", "960x540 - HiDPI @ 60 Hz",
+                                     "1280x720 - Native @ 60 Hz", "1024x768 - Native @ 60 Hz"}));
     const ModeHandle current = displays_->CopyDisplayMode(ids[i]);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->Key(), "1920x1080@60.000");
@@ -168,15 +167,16 @@ TEST_P(GnomeSwitch, MutterRunsTheModeAndKeepsTheSecondMonitorAdjacent) {
   EXPECT_EQ(current->Scale(), c.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, GnomeSwitch,
-    ::testing::Values(
-        SwitchCase{"Native", false, "1280x720@60.000", 1.0, 1280, "1280x720 - Native @ 60 Hz"},
-        SwitchCase{"HiDPI", false, "1920x1080@60.000", 2.0, 1920, "960x540 - HiDPI @ 60 Hz"},
-        SwitchCase{"Scaled", true, "1920x1080@60.000", 1.25, 1536, "1536x864 - Scaled @ 60 Hz"}),
-    [](const ::testing::TestParamInfo<SwitchCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, GnomeSwitch,
+                         ::testing::Values(SwitchCase{"Native", false, "1280x720@60.000", 1.0, 1280,
+                                                      "1280x720 - Native @ 60 Hz"},
+                                           SwitchCase{"HiDPI", false, "1920x1080@60.000", 2.0, 1920,
+                                                      "960x540 - HiDPI @ 60 Hz"},
+                                           SwitchCase{"Scaled", true, "1920x1080@60.000", 1.25,
+                                                      1536, "1536x864 - Scaled @ 60 Hz"}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(GnomeBackEnd, RetriesOnceWhenTheSerialWentStale) {
   Start(testing::HeadlessRig({"1920x1080"}));
@@ -217,7 +217,8 @@ TEST_F(GnomeBackEnd, RefusesModesMutterDoesNotOfferAndASecondRequestInFlight) {
                              [&](ChangeAnswer given) { answers.push_back(given); });
   }
   ASSERT_TRUE(PumpUntil(*displays_, [&] { return answers.size() == 2; }));
-  EXPECT_EQ(answers, (std::vector<ChangeAnswer>{ChangeAnswer::kNotAllowed, ChangeAnswer::kApplied}));
+  EXPECT_EQ(answers,
+            (std::vector<ChangeAnswer>{ChangeAnswer::kNotAllowed, ChangeAnswer::kApplied}));
   EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1280x720@60.000");
 }
 

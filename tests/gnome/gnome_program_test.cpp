@@ -120,12 +120,13 @@ TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
   EXPECT_EQ(rig_->State().LogicalMonitorOf("LVDS2")->x, 1920);
   EXPECT_TRUE(WaitUntil([&] {
     menu = Menu();
-    const MenuNode* item = menu ? ItemIn(*DisplaySubmenus(*menu)[0], "960x540 - HiDPI @ 60 Hz")
-                                : nullptr;
+    const MenuNode* item =
+        menu ? ItemIn(*DisplaySubmenus(*menu)[0], "960x540 - HiDPI @ 60 Hz") : nullptr;
     return item && item->checked();
   })) << desktop::MenuToText(*menu).toStdString();
   const std::string saved = ReadFile(RecentModesFile());
-  EXPECT_NE(saved.find("[Recent_" + FileKeyOf("LVDS1", "0xC0FFEE-1") + "]\n"
+  EXPECT_NE(saved.find("[Recent_" + FileKeyOf("LVDS1", "0xC0FFEE-1") +
+                       "]\n"
                        "mode_1 = 960|540|1920|1080|HiDPI|60.00\n"),
             std::string::npos)
       << saved;
@@ -142,8 +143,9 @@ TEST_F(GnomeProgram, RestoresTheLastModesAtLaunchWithoutAConfirmation) {
                           "\xEF\xBB\xBF\n[Recent_" + FileKeyOf("LVDS2", "0xC0FFEE-2") +
                               "]\nmode_1 = 1280|720|1280|720|Native|60.00\ncount = 1\n");
   Launch();
-  EXPECT_TRUE(WaitUntil([&] { return rig_->State().CurrentMode("LVDS2")->id == "1280x720@60.000"; }))
-      << rig_->GdbusState();
+  EXPECT_TRUE(WaitUntil([&] {
+    return rig_->State().CurrentMode("LVDS2")->id == "1280x720@60.000";
+  })) << rig_->GdbusState();
   EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1920x1080@60.000");
   // A temporary configuration: Mutter keeps nothing of it for the next login.
   EXPECT_FALSE(std::filesystem::exists(environment_["XDG_CONFIG_HOME"] + "/monitors.xml"));
@@ -186,12 +188,11 @@ TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
 TEST(GnomeProgramSession, AWaylandSessionWithoutASupportedCompositorEndsWithOneLine) {
   const testing::ScratchFolder runtime("wayland-session");
   const CommandResult result = RunCommand(
-      {QOZVAR_E2E_PROGRAM},
-      {{"PATH", std::getenv("PATH")},
-       {"HOME", runtime.Path()},
-       {"XDG_RUNTIME_DIR", runtime.Path()},
-       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime / "bus"},
-       {"WAYLAND_DISPLAY", "wayland-0"}});
+      {QOZVAR_E2E_PROGRAM}, {{"PATH", std::getenv("PATH")},
+                             {"HOME", runtime.Path()},
+                             {"XDG_RUNTIME_DIR", runtime.Path()},
+                             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime / "bus"},
+                             {"WAYLAND_DISPLAY", "wayland-0"}});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.output,
             "qoz-var: this Wayland session offers no display configuration that qoz-var supports "

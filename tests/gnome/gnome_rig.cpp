@@ -134,7 +134,8 @@ std::string GnomeRig::Run(const std::string& command) const {
   std::string output;
   std::array<char, 4096> buffer{};
   size_t read = 0;
-  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), read);
+  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), read);
   const int status = pclose(pipe);
   if (status != 0) throw std::runtime_error(command + " failed:\n" + output);
   return output;
@@ -173,9 +174,10 @@ void GnomeRig::RestartMutter() const {
 
 double GnomeRig::BrightPixels() const {
   const std::string x_display = ReadWholeFile(Folder() + "rig/xvfb.display");
-  return std::stod(Run("DISPLAY=:" + x_display.substr(0, x_display.find('\n')) +
-                       " import -window root -crop 1920x1080+0+0 miff:- | convert miff:- -colorspace Gray "
-                       "-threshold 80% -format '%[fx:mean*w*h]' info:"));
+  return std::stod(
+      Run("DISPLAY=:" + x_display.substr(0, x_display.find('\n')) +
+          " import -window root -crop 1920x1080+0+0 miff:- | convert miff:- -colorspace Gray "
+          "-threshold 80% -format '%[fx:mean*w*h]' info:"));
 }
 
 pid_t GnomeRig::MutterPid() const {

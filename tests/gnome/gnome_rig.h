@@ -15,8 +15,8 @@ namespace qozvar::testing {
 
 struct GnomeRigOptions {
   bool headless = false;
-  int monitors = 2;     // nested
-  std::string modes;    // nested: MUTTER_DEBUG_DUMMY_MODE_SPECS
+  int monitors = 2;                           // nested
+  std::string modes;                          // nested: MUTTER_DEBUG_DUMMY_MODE_SPECS
   std::vector<std::string> virtual_monitors;  // headless
   bool fractional = false;
   bool no_dbus_config = false;

@@ -6,8 +6,12 @@ namespace qozvar::mutter {
 namespace {
 
 Mode MakeMode(int width, int height, bool current = false) {
-  return {std::to_string(width) + "x" + std::to_string(height) + "@60.000", width, height, 60.0,
-          {1.0, 1.25, 2.0}, current};
+  return {std::to_string(width) + "x" + std::to_string(height) + "@60.000",
+          width,
+          height,
+          60.0,
+          {1.0, 1.25, 2.0},
+          current};
 }
 
 Monitor MakeMonitor(const std::string& connector) {
@@ -23,9 +27,9 @@ State TwoMonitors(LayoutMode layout, bool side_by_side = true) {
   state.serial = 7;
   state.layout_mode = layout;
   state.monitors = {MakeMonitor("LVDS1"), MakeMonitor("LVDS2")};
-  state.logical_monitors = {{0, 0, 1.0, 0, true, {state.monitors[0].spec}},
-                            {side_by_side ? 1920 : 0, side_by_side ? 0 : 1080, 1.0, 0, false,
-                             {state.monitors[1].spec}}};
+  state.logical_monitors = {
+      {0, 0, 1.0, 0, true, {state.monitors[0].spec}},
+      {side_by_side ? 1920 : 0, side_by_side ? 0 : 1080, 1.0, 0, false, {state.monitors[1].spec}}};
   return state;
 }
 
@@ -66,21 +70,49 @@ TEST_P(PlanSwitch, KeepsTheSecondMonitorAdjacent) {
   EXPECT_EQ(second.monitors[0].mode_id, "1920x1080@60.000");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, PlanSwitch,
-    ::testing::Values(
-        SwitchCase{"smaller mode, pixels", LayoutMode::kPhysical, true, 0,
-                   {"LVDS1", "1280x720@60.000", 1.0}, 1280, 0},
-        SwitchCase{"scale 2 keeps the pixel size", LayoutMode::kPhysical, true, 0,
-                   {"LVDS1", "1920x1080@60.000", 2.0}, 1920, 0},
-        SwitchCase{"scale 2 halves the logical size", LayoutMode::kLogical, true, 0,
-                   {"LVDS1", "1920x1080@60.000", 2.0}, 960, 0},
-        SwitchCase{"scale 1.25 in logical pixels", LayoutMode::kLogical, true, 0,
-                   {"LVDS1", "1920x1080@60.000", 1.25}, 1536, 0},
-        SwitchCase{"monitor below follows the bottom edge", LayoutMode::kPhysical, false, 0,
-                   {"LVDS1", "1024x768@60.000", 1.0}, 0, 768},
-        SwitchCase{"a quarter turn swaps width and height", LayoutMode::kPhysical, true, 1,
-                   {"LVDS1", "1280x720@60.000", 1.0}, 720, 0}));
+INSTANTIATE_TEST_SUITE_P(Layouts, PlanSwitch,
+                         ::testing::Values(SwitchCase{"smaller mode, pixels",
+                                                      LayoutMode::kPhysical,
+                                                      true,
+                                                      0,
+                                                      {"LVDS1", "1280x720@60.000", 1.0},
+                                                      1280,
+                                                      0},
+                                           SwitchCase{"scale 2 keeps the pixel size",
+                                                      LayoutMode::kPhysical,
+                                                      true,
+                                                      0,
+                                                      {"LVDS1", "1920x1080@60.000", 2.0},
+                                                      1920,
+                                                      0},
+                                           SwitchCase{"scale 2 halves the logical size",
+                                                      LayoutMode::kLogical,
+                                                      true,
+                                                      0,
+                                                      {"LVDS1", "1920x1080@60.000", 2.0},
+                                                      960,
+                                                      0},
+                                           SwitchCase{"scale 1.25 in logical pixels",
+                                                      LayoutMode::kLogical,
+                                                      true,
+                                                      0,
+                                                      {"LVDS1", "1920x1080@60.000", 1.25},
+                                                      1536,
+                                                      0},
+                                           SwitchCase{"monitor below follows the bottom edge",
+                                                      LayoutMode::kPhysical,
+                                                      false,
+                                                      0,
+                                                      {"LVDS1", "1024x768@60.000", 1.0},
+                                                      0,
+                                                      768},
+                                           SwitchCase{"a quarter turn swaps width and height",
+                                                      LayoutMode::kPhysical,
+                                                      true,
+                                                      1,
+                                                      {"LVDS1", "1280x720@60.000", 1.0},
+                                                      720,
+                                                      0}));
 
 TEST(PlanMonitorsConfig, SwitchesSeveralMonitorsInOneConfiguration) {
   const State state = TwoMonitors(LayoutMode::kPhysical);

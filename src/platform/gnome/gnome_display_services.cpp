@@ -40,13 +40,13 @@ struct GnomeDisplayServices::State {
     std::vector<DisplayId> ids;
     for (const mutter::LogicalMonitor& logical : mutter->logical_monitors) {
       for (const mutter::MonitorSpec& spec : logical.monitors) {
-        const auto found = std::find_if(
-            mutter->monitors.begin(), mutter->monitors.end(),
-            [&](const mutter::Monitor& monitor) { return monitor.spec == spec; });
+        const auto found =
+            std::find_if(mutter->monitors.begin(), mutter->monitors.end(),
+                         [&](const mutter::Monitor& monitor) { return monitor.spec == spec; });
         if (found == mutter->monitors.end()) continue;
         ids.push_back(DisplayIdFor({spec.vendor, spec.product, spec.serial, spec.connector}));
-        shown.push_back({0, static_cast<std::size_t>(found - mutter->monitors.begin()),
-                         logical.scale});
+        shown.push_back(
+            {0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
       }
     }
     MakeDisplayIdsDistinct(ids);
@@ -95,10 +95,14 @@ struct GnomeDisplayServices::State {
 
   void Answered(PendingChange pending, mutter::ApplyOutcome outcome) {
     switch (outcome) {
-      case mutter::ApplyOutcome::kApplied: return Answer(pending, ChangeAnswer::kApplied);
-      case mutter::ApplyOutcome::kRefused: return Answer(pending, ChangeAnswer::kRefused);
-      case mutter::ApplyOutcome::kGone: return Answer(pending, ChangeAnswer::kDisplayGone);
-      case mutter::ApplyOutcome::kAccessDenied: break;
+      case mutter::ApplyOutcome::kApplied:
+        return Answer(pending, ChangeAnswer::kApplied);
+      case mutter::ApplyOutcome::kRefused:
+        return Answer(pending, ChangeAnswer::kRefused);
+      case mutter::ApplyOutcome::kGone:
+        return Answer(pending, ChangeAnswer::kDisplayGone);
+      case mutter::ApplyOutcome::kAccessDenied:
+        break;
     }
     // Mutter denies a configuration based on a stale serial, and every one while changes over
     // D-Bus are not allowed.

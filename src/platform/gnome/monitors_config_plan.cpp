@@ -48,9 +48,9 @@ std::optional<std::vector<Planned>> CurrentConfigs(const State& state) {
     Planned entry{{logical.x, logical.y, logical.scale, logical.transform, logical.primary, {}}};
     for (const MonitorSpec& spec : logical.monitors) {
       const Monitor* monitor = FindMonitor(state, spec.connector);
-      const Mode* current =
-          monitor != nullptr ? FindMode(*monitor, [](const Mode& m) { return m.is_current; })
-                             : nullptr;
+      const Mode* current = monitor != nullptr
+                                ? FindMode(*monitor, [](const Mode& m) { return m.is_current; })
+                                : nullptr;
       if (current == nullptr) return std::nullopt;
       entry.config.monitors.push_back({spec.connector, current->id});
       if (entry.first_mode == nullptr) {
@@ -80,8 +80,9 @@ std::optional<MonitorsConfig> PlanMonitorsConfig(const State& state,
 
   for (const MonitorChoice& choice : choices) {
     const auto shows = [&](const Planned& entry) {
-      return std::any_of(entry.config.monitors.begin(), entry.config.monitors.end(),
-                         [&](const MonitorAssignment& m) { return m.connector == choice.connector; });
+      return std::any_of(
+          entry.config.monitors.begin(), entry.config.monitors.end(),
+          [&](const MonitorAssignment& m) { return m.connector == choice.connector; });
     };
     const auto logical = std::find_if(planned->begin(), planned->end(), shows);
     if (logical == planned->end()) return std::nullopt;

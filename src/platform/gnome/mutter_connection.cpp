@@ -112,8 +112,8 @@ std::optional<bool> Connection::ApplyMonitorsConfigAllowed() {
 bool Connection::Apply(const MonitorsConfig& config, std::function<void(ApplyOutcome)> done) {
   if (broken_) return false;
   sd_bus_message* call = nullptr;
-  if (sd_bus_message_new_method_call(bus_, &call, kName, kPath, kInterface,
-                                     "ApplyMonitorsConfig") < 0) {
+  if (sd_bus_message_new_method_call(bus_, &call, kName, kPath, kInterface, "ApplyMonitorsConfig") <
+      0) {
     return false;
   }
   Message owned(call);
@@ -131,7 +131,8 @@ bool Connection::Apply(const MonitorsConfig& config, std::function<void(ApplyOut
     return false;
   }
   // The slot frees the request's state when the reply has come, or with the bus.
-  sd_bus_slot_set_destroy_callback(slot, [](void* data) { delete static_cast<PendingApply*>(data); });
+  sd_bus_slot_set_destroy_callback(slot,
+                                   [](void* data) { delete static_cast<PendingApply*>(data); });
   sd_bus_slot_set_floating(slot, 1);
   sd_bus_slot_unref(slot);
   pending.release();

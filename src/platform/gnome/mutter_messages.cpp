@@ -34,8 +34,8 @@ class Reader {
   }
 
   bool Read(MonitorSpec& spec) {
-    return Enter('r', "ssss") && Read(spec.connector) && Read(spec.vendor) &&
-           Read(spec.product) && Read(spec.serial) && Exit();
+    return Enter('r', "ssss") && Read(spec.connector) && Read(spec.vendor) && Read(spec.product) &&
+           Read(spec.serial) && Exit();
   }
 
   bool Read(std::vector<double>& values) {
@@ -135,8 +135,9 @@ std::optional<State> ReadCurrentState(sd_bus_message* reply) {
       reader.Read(state.serial) &&
       reader.ReadArray("((ssss)a(siiddada{sv})a{sv})", state.monitors,
                        [&](Monitor& monitor) { return ReadMonitor(reader, monitor); }) &&
-      reader.ReadArray("(iiduba(ssss)a{sv})", state.logical_monitors,
-                       [&](LogicalMonitor& logical) { return ReadLogicalMonitor(reader, logical); }) &&
+      reader.ReadArray(
+          "(iiduba(ssss)a{sv})", state.logical_monitors,
+          [&](LogicalMonitor& logical) { return ReadLogicalMonitor(reader, logical); }) &&
       reader.ReadProperties([&](std::string_view key) {
         if (key == "layout-mode") reader.ReadVariant("u", layout_mode);
         if (key == "supports-changing-layout-mode") {
@@ -151,8 +152,8 @@ std::optional<State> ReadCurrentState(sd_bus_message* reply) {
 }
 
 int AppendMonitorsConfig(sd_bus_message* call, const MonitorsConfig& config) {
-  int r = sd_bus_message_append(call, "uu", config.serial,
-                                static_cast<std::uint32_t>(config.method));
+  int r =
+      sd_bus_message_append(call, "uu", config.serial, static_cast<std::uint32_t>(config.method));
   if (r >= 0) r = sd_bus_message_open_container(call, 'a', "(iiduba(ssa{sv}))");
   for (const LogicalMonitorConfig& logical : config.logical_monitors) {
     if (r >= 0) r = sd_bus_message_open_container(call, 'r', "iiduba(ssa{sv})");

@@ -18,7 +18,7 @@ struct MonitorSpec {
 };
 
 struct Mode {
-  std::string id;  // what ApplyMonitorsConfig takes
+  std::string id;          // what ApplyMonitorsConfig takes
   std::int32_t width = 0;  // pixels
   std::int32_t height = 0;
   double refresh_rate = 0;
