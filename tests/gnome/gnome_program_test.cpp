@@ -50,6 +50,10 @@ class GnomeProgram : public ::testing::Test {
     rig_ = std::make_unique<GnomeRig>(options);
     environment_ = Environment(rig_->Environment().begin(), rig_->Environment().end());
     environment_["PATH"] = std::getenv("PATH");
+    // A sanitized program runs with the run's options (and its leak suppressions).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment_[name] = value;
+    }
     // The program picks Qt's Wayland platform itself; there is no X server to fall back to.
     environment_.erase("QT_QPA_PLATFORM");
     bus_ = QDBusConnection::connectToBus(
@@ -68,15 +72,21 @@ class GnomeProgram : public ::testing::Test {
   }
 
   std::optional<MenuNode> Menu() { return desktop::FetchMenu(*bus_, *address_); }
+  // The menu as text, for failure messages.
+  std::string MenuText() {
+    const std::optional<MenuNode> menu = Menu();
+    return menu ? desktop::MenuToText(*menu).toStdString() : "(the menu cannot be read)";
+  }
 
-  // Waits until the menu has `count` display submenus; returns the menu then.
+  // Waits until the menu has `count` display submenus; returns the menu then, nullopt when
+  // it never has.
   std::optional<MenuNode> MenuWithDisplays(std::size_t count) {
     std::optional<MenuNode> menu;
-    WaitUntil([&] {
+    const bool shown = WaitUntil([&] {
       menu = Menu();
       return menu && DisplaySubmenus(*menu).size() == count;
     });
-    return menu;
+    return shown ? menu : std::nullopt;
   }
 
   std::filesystem::path RecentModesFile() const {
@@ -123,7 +133,7 @@ TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
     const MenuNode* item =
         menu ? ItemIn(*DisplaySubmenus(*menu)[0], "960x540 - HiDPI @ 60 Hz") : nullptr;
     return item && item->checked();
-  })) << desktop::MenuToText(*menu).toStdString();
+  })) << MenuText();
   const std::string saved = ReadFile(RecentModesFile());
   EXPECT_NE(saved.find("[Recent_" + FileKeyOf("LVDS1", "0xC0FFEE-1") +
                        "]\n"
@@ -131,7 +141,9 @@ TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
             std::string::npos)
       << saved;
 
-  const MenuNode* quit = desktop::FindByLabelPath(*Menu(), {"Quit"});
+  menu = Menu();
+  ASSERT_TRUE(menu);
+  const MenuNode* quit = desktop::FindByLabelPath(*menu, {"Quit"});
   ASSERT_NE(quit, nullptr);
   desktop::ClickItem(*bus_, *address_, quit->id);
   EXPECT_EQ(program_->WaitForExit(), 0);
@@ -157,11 +169,11 @@ TEST_F(GnomeProgram, AMonitorPluggedAtRunTimeGetsASubmenuUntilItIsUnplugged) {
   ASSERT_TRUE(MenuWithDisplays(1));
   const int plugged = rig_->Plug("1280x720");
   std::optional<MenuNode> menu = MenuWithDisplays(2);
-  ASSERT_TRUE(menu) << desktop::MenuToText(*Menu()).toStdString();
+  ASSERT_TRUE(menu) << MenuText();
   EXPECT_NE(ItemIn(*DisplaySubmenus(*menu)[1], "1280x720 - Native @ 60 Hz"), nullptr)
       << desktop::MenuToText(*menu).toStdString();
   rig_->Unplug(plugged);
-  EXPECT_TRUE(MenuWithDisplays(1)) << desktop::MenuToText(*Menu()).toStdString();
+  EXPECT_TRUE(MenuWithDisplays(1)) << MenuText();
 }
 
 TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
