@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commands/login_item.h"
+#include "platform/login_item.h"
 #include "services/files.h"
 
 namespace qozvar {
@@ -29,9 +29,9 @@ void StoreLoginDefault(ProgramState& state, std::int64_t value) {
 }  // namespace
 
 void LoadStartAtLoginState(ProgramState& state) {
-  state.start_at_login_defaults_path =
+  const std::string defaults_path =
       state.user_defaults != nullptr ? state.user_defaults->FilePath() : std::string();
-  if (FileSizeOf(state.start_at_login_defaults_path) == -1) {
+  if (FileSizeOf(defaults_path) == -1) {
     // First start: nothing stored yet, so the default is written as off.
     state.start_at_login_enabled = 0;
     StoreLoginDefault(state, 0);
@@ -52,7 +52,7 @@ void ToggleStartAtLogin(ProgramState& state) {
   // choice all the same.
   if (was_on) {
     state.platform.login_item.TurnOff();
-  } else if (const std::string app_path = ExecutablePath(state.argv0); !app_path.empty()) {
+  } else if (const std::string app_path = ExecutablePath(state.paths.argv0); !app_path.empty()) {
     state.platform.login_item.TurnOn(app_path);
   }
 

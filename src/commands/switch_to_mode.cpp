@@ -1,7 +1,7 @@
 // SwitchToMode: the handler of every mode item of the status menu.
 #include "commands/switch_to_mode.h"
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/recent_modes.h"
 #include "display/reverted_choice.h"
 #include "display/status_menu.h"
@@ -64,29 +64,34 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown,
-// and any other answer is reported with `failure_text_id`.
+// Once the display took the mode, the choice is recorded, saved and shown; any other answer is
+// reported with `failure_text_id`.
+// A choice the desktop may put back is watched from here on.
+void TakeAnswer(ProgramState& state, const ChosenMode& chosen,
+                const std::optional<WatchedChoice>& watch, std::u16string_view failure_text_id,
+                ChangeAnswer answer) {
+  state.modes.change_pending = false;
+  if (answer != ChangeAnswer::kApplied) {
+    ReportFailure(state, failure_text_id);
+    return;
+  }
+  state.modes.watched_choice = watch;
+  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
+                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
+  BuildStatusMenu(state);
+}
+
+// The handle goes with the request; the answer keeps only the copied values.
 void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
   std::optional<WatchedChoice> watch =
       WatchForChoice(state, chosen.display_id, *chosen.mode, std::chrono::steady_clock::now());
-  ChangeRequest request;
-  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
-  request.purpose = ChangePurpose::kUserChoice;
-  state.change_pending = true;
-  state.platform.displays.RequestChange(
-      std::move(request), [&state, chosen = std::move(chosen), failure_text_id,
-                           watch = std::move(watch)](ChangeAnswer answer) {
-        state.change_pending = false;
-        if (answer != ChangeAnswer::kApplied) {
-          ReportFailure(state, failure_text_id);
-          return;
-        }
-        state.watched_choice = watch;
-        RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
-                         chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
-                         chosen.refresh_hz);
-        BuildStatusMenu(state);
-      });
+  ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
+  state.modes.change_pending = true;
+  auto answered = [&state, chosen = std::move(chosen), failure_text_id,
+                   watch = std::move(watch)](ChangeAnswer answer) {
+    TakeAnswer(state, chosen, watch, failure_text_id, answer);
+  };
+  state.platform.displays.RequestChange(std::move(request), std::move(answered));
 }
 
 }  // namespace
@@ -95,13 +100,13 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   // A display system may answer a change later. Until it has, a second change would be
   // refused (a back end takes one at a time) and the menu may not show what the displays run,
   // so the click is dropped, without a beep: the user can choose again once the answer is in.
-  if (state.change_pending) return;
+  if (state.modes.change_pending) return;
   const Text key = IntToText(id);
-  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.recent_item_tables, key)) {
+  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
     Apply(state, std::move(*recent), u"7");
     return;
   }
-  const DisplayModeEntry* entry = FindCatalogueEntry(state.display_list, id);
+  const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
   Apply(state, FromCatalogueEntry(*entry), u"8");
 }

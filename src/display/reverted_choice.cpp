@@ -17,29 +17,29 @@ bool SameMode(const DisplayMode& a, const DisplayMode& b) {
 std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId display,
                                             const DisplayMode& chosen,
                                             std::chrono::steady_clock::time_point now) {
-  state.watched_choice.reset();
+  state.modes.watched_choice.reset();
   DisplayServices& displays = state.platform.displays;
   if (!displays.MayRevertUserChoices()) return std::nullopt;
   const ModeHandle current = displays.CopyDisplayMode(display);
   // Choosing the current mode again changes nothing the desktop could put back.
   if (!current || SameMode(*current, chosen)) return std::nullopt;
   const Text key = IntToText(static_cast<std::int32_t>(display));
-  const auto list = state.recent_mode_lists.find(key);
+  const auto list = state.modes.recent_mode_lists.find(key);
   return WatchedChoice{
       display,
       current->Width(),
       current->Height(),
       current->PixelWidth(),
       current->RefreshRate(),
-      list != state.recent_mode_lists.end() ? list->second : std::list<RecentMode>{},
+      list != state.modes.recent_mode_lists.end() ? list->second : std::list<RecentMode>{},
       now};
 }
 
 void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_point now) {
-  if (!state.watched_choice) return;
-  const WatchedChoice& watched = *state.watched_choice;
+  if (!state.modes.watched_choice) return;
+  const WatchedChoice& watched = *state.modes.watched_choice;
   if (now - watched.chosen_at > kRevertWindow) {
-    state.watched_choice.reset();
+    state.modes.watched_choice.reset();
     return;
   }
   const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
@@ -49,9 +49,9 @@ void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_p
                     watched.previous_pixel_width, watched.previous_refresh_hz)) {
     return;
   }
-  state.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =
+  state.modes.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =
       watched.recent_before;
-  state.watched_choice.reset();
+  state.modes.watched_choice.reset();
   SaveRecentModes(state);
 }
 

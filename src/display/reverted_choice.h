@@ -6,7 +6,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -51,7 +51,7 @@ TEST_F(RevertedChoiceTest, TheOldModeBackWithinTheWindowForgetsTheChoiceAndSaves
 
   EXPECT_EQ(rig.RecentKeys(u"1"), recent_before);
   EXPECT_EQ(watch->TakeWrites(), 1);
-  EXPECT_FALSE(rig.state.watched_choice);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
 }
 
 TEST_F(RevertedChoiceTest, KeepsTheChoiceWhenTheOldModeComesBackAfterTheWindow) {
@@ -60,7 +60,7 @@ TEST_F(RevertedChoiceTest, KeepsTheChoiceWhenTheOldModeComesBackAfterTheWindow) 
   ForgetRevertedChoice(rig.state, Clock::now() + kRevertWindow + seconds(1));
   EXPECT_EQ(rig.RecentKeys(u"1"), recorded);
   EXPECT_EQ(watch->TakeWrites(), 0);
-  EXPECT_FALSE(rig.state.watched_choice);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
 }
 
 TEST_F(RevertedChoiceTest, KeepsWatchingWhileTheChosenModeRuns) {
@@ -68,7 +68,7 @@ TEST_F(RevertedChoiceTest, KeepsWatchingWhileTheChosenModeRuns) {
   const std::vector<std::string> recorded = rig.RecentKeys(u"1");
   ForgetRevertedChoice(rig.state, Clock::now());  // the switch's own change
   EXPECT_EQ(rig.RecentKeys(u"1"), recorded);
-  EXPECT_TRUE(rig.state.watched_choice);
+  EXPECT_TRUE(rig.state.modes.watched_choice);
 }
 
 TEST_F(RevertedChoiceTest, ANewRequestAnswersTheDesktopsQuestion) {
@@ -83,17 +83,17 @@ TEST_F(RevertedChoiceTest, ANewRequestAnswersTheDesktopsQuestion) {
 
 TEST_F(RevertedChoiceTest, NothingIsWatchedWhereChoicesAreNeverPutBackOrChangeNothing) {
   SwitchToMode(rig.state, 2015);  // the current mode, chosen again
-  EXPECT_FALSE(rig.state.watched_choice);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
   BuildStatusMenu(rig.state);
   rig.displays().may_revert = false;
   SwitchToMode(rig.state, 2001);
-  EXPECT_FALSE(rig.state.watched_choice);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
 }
 
 TEST_F(RevertedChoiceTest, AFailedChoiceIsNotWatched) {
   rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
   SwitchToMode(rig.state, 2001);
-  EXPECT_FALSE(rig.state.watched_choice);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
 }
 
 }  // namespace
