@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxrandr-dev
   # Qt tray back end (widgets, D-Bus, sound; Qt's Wayland platform for Wayland sessions)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-wayland
+  # the command line: asking the running tray over D-Bus, reading its JSON answer
+  libdbus-1-dev nlohmann-json3-dev
   # GNOME display back end (sd-bus) and its private GNOME display servers for the gnome tests:
   # Mutter nested on Xvfb or headless, PipeWire for monitors plugged at run time, gdbus
   libsystemd-dev mutter xvfb pipewire pipewire-bin wireplumber gstreamer1.0-pipewire

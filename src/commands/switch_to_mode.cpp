@@ -1,6 +1,8 @@
 // SwitchToMode: the handler of every mode item of the status menu.
 #include "commands/switch_to_mode.h"
 
+#include <functional>
+
 #include "core/texts.h"
 #include "display/recent_modes.h"
 #include "display/reverted_choice.h"
@@ -64,37 +66,50 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// Once the display took the mode, the choice is recorded, saved and shown; any other answer is
-// reported with `failure_text_id`.
-// A choice the desktop may put back is watched from here on.
+// Once the display took the mode, the choice is recorded, saved and shown; a choice the
+// desktop may put back is watched from here on.
 void TakeAnswer(ProgramState& state, const ChosenMode& chosen,
-                const std::optional<WatchedChoice>& watch, std::u16string_view failure_text_id,
-                ChangeAnswer answer) {
+                const std::optional<WatchedChoice>& watch, ChangeAnswer answer) {
   state.modes.change_pending = false;
-  if (answer != ChangeAnswer::kApplied) {
-    ReportFailure(state, failure_text_id);
-    return;
-  }
+  if (answer != ChangeAnswer::kApplied) return;
   state.modes.watched_choice = watch;
   RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
                    chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
-  BuildStatusMenu(state);
+  if (state.has_status_menu) BuildStatusMenu(state);
 }
 
-// The handle goes with the request; the answer keeps only the copied values.
-void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
+// The handle goes with the request; the answer keeps only the copied values. `answered` hears
+// the answer once it has been taken.
+void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnswer)> answered) {
   std::optional<WatchedChoice> watch =
       WatchForChoice(state, chosen.display_id, *chosen.mode, std::chrono::steady_clock::now());
   ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
   state.modes.change_pending = true;
-  auto answered = [&state, chosen = std::move(chosen), failure_text_id,
-                   watch = std::move(watch)](ChangeAnswer answer) {
-    TakeAnswer(state, chosen, watch, failure_text_id, answer);
+  auto taken = [&state, chosen = std::move(chosen), watch = std::move(watch),
+                answered = std::move(answered)](ChangeAnswer answer) {
+    TakeAnswer(state, chosen, watch, answer);
+    answered(answer);
   };
-  state.platform.displays.RequestChange(std::move(request), std::move(answered));
+  state.platform.displays.RequestChange(std::move(request), std::move(taken));
+}
+
+// Anything but the switch is reported with `text_id`.
+void ApplyChoice(ProgramState& state, ChosenMode chosen, std::u16string_view text_id) {
+  Apply(state, std::move(chosen), [&state, text_id](ChangeAnswer answer) {
+    if (answer != ChangeAnswer::kApplied) ReportFailure(state, text_id);
+  });
 }
 
 }  // namespace
+
+void SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry,
+                           std::function<void(ChangeAnswer)> answered) {
+  if (state.modes.change_pending || !entry.mode) {
+    answered(ChangeAnswer::kNotAllowed);
+    return;
+  }
+  Apply(state, FromCatalogueEntry(entry), std::move(answered));
+}
 
 void SwitchToMode(ProgramState& state, MenuItemId id) {
   // A display system may answer a change later. Until it has, a second change would be
@@ -103,12 +118,12 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   if (state.modes.change_pending) return;
   const Text key = IntToText(id);
   if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
-    Apply(state, std::move(*recent), u"7");
+    ApplyChoice(state, std::move(*recent), u"7");
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
-  Apply(state, FromCatalogueEntry(*entry), u"8");
+  ApplyChoice(state, FromCatalogueEntry(*entry), u"8");
 }
 
 }  // namespace qozvar
