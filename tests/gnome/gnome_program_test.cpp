@@ -197,6 +197,22 @@ TEST_F(GnomeProgram, ARefusedChoiceChangesNothing) {
   EXPECT_FALSE(program_->Ending());
 }
 
+TEST_F(GnomeProgram, TheCommandLineListsAndSwitchesWithoutATray) {
+  StartRig(testing::NestedRig(2, kModes));
+  const CommandResult listed = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, environment_);
+  EXPECT_EQ(listed.exit_status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("Built-in display (LVDS1)\n    960x540 - HiDPI @ 60 Hz\n"
+                               "  * 1920x1080 - Native @ 60 Hz\n"),
+            std::string::npos)
+      << listed.output;
+
+  const CommandResult set =
+      RunCommand({QOZVAR_E2E_PROGRAM, "set", "LVDS2", "960x540:HiDPI"}, environment_);
+  EXPECT_EQ(set.exit_status, 0) << set.output;
+  EXPECT_EQ(rig_->State().LogicalMonitorOf("LVDS2")->scale, 2.0) << rig_->GdbusState();
+  EXPECT_EQ(rig_->State().LogicalMonitorOf("LVDS1")->scale, 1.0);
+}
+
 TEST(GnomeProgramSession, AWaylandSessionWithoutASupportedCompositorEndsWithOneLine) {
   const testing::ScratchFolder runtime("wayland-session");
   const CommandResult result = RunCommand(
