@@ -103,10 +103,11 @@ void WireDisplayEvents(qozvar::QtToolkit& toolkit, RunningProgram& running) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  std::string why_no_backend;
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
   if (!backend) {
     // Without a display system there is neither a tray nor a display to switch.
-    std::fputs("qoz-var: found no display system to work with\n", stderr);
+    std::fprintf(stderr, "qoz-var: %s\n", why_no_backend.c_str());
     return 1;
   }
   if (!backend->qt_platform.empty()) {

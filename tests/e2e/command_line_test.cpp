@@ -153,7 +153,7 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
   no_display["DISPLAY"] = ":9999";
   const CommandResult none = RunCommand({ProgramUnderTest(), "list"}, no_display);
   EXPECT_EQ(none.exit_status, 5) << none.output;
-  EXPECT_EQ(none.output, "qoz-var: found no display system to work with\n");
+  EXPECT_EQ(none.output, "qoz-var: cannot open the X display\n");
 }
 
 TEST_F(CommandLine, RestorePutsADisplayBackIntoItsLastChosenMode) {

@@ -118,11 +118,23 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
   folder_ = pattern;
   std::filesystem::create_directories(stand_in_bin());
 
-  std::vector<std::string> argv{
-      QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "start",   folder_.string(),        "--outputs",
-      std::to_string(options.outputs),          "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
-  if (!options.watcher) argv.push_back("--no-watcher");
-  if (options.trayer) argv.push_back("--trayer");
+  std::vector<std::string> argv;
+  if (options.panel.empty()) {
+    script_ = QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh";
+    argv = {script_,
+            "start",
+            folder_.string(),
+            "--outputs",
+            std::to_string(options.outputs),
+            "--tools",
+            QOZVAR_DESKTOP_TOOLS_DIR};
+    if (!options.watcher) argv.push_back("--no-watcher");
+    if (options.trayer) argv.push_back("--trayer");
+  } else {
+    script_ = QOZVAR_SCRIPTS_DIR "/panel-rig.sh";
+    argv = {script_, "start", folder_.string(), options.panel, "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
+    if (!options.look.empty()) argv.insert(argv.end(), {"--look", options.look});
+  }
   const CommandResult started = RunCommand(argv, {{"PATH", std::getenv("PATH")}});
   if (started.exit_status != 0) {
     std::filesystem::remove_all(folder_);
@@ -134,8 +146,7 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
 }
 
 VirtualDesktop::~VirtualDesktop() {
-  RunCommand({QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "stop", folder_.string()},
-             {{"PATH", std::getenv("PATH")}});
+  RunCommand({script_, "stop", folder_.string()}, {{"PATH", std::getenv("PATH")}});
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -152,13 +163,17 @@ std::string VirtualDesktop::Xrandr(const std::vector<std::string>& arguments) co
   return result.output;
 }
 
-TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& desktop) {
+TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& desktop)
+    : TrayProgram(executable, desktop.folder(), desktop.environment()) {}
+
+TrayProgram::TrayProgram(const std::string& executable, const std::filesystem::path& folder,
+                         const Environment& environment) {
   // Each run of one test gets its own log.
-  std::string log_name = (desktop.folder() / "program-XXXXXX.log").string();
+  std::string log_name = (folder / "program-XXXXXX.log").string();
   const int log_fd = mkstemps(log_name.data(), 4);
-  if (log_fd < 0) throw std::runtime_error("cannot create a log in " + desktop.folder().string());
+  if (log_fd < 0) throw std::runtime_error("cannot create a log in " + folder.string());
   log_ = log_name;
-  pid_ = Spawn({executable}, desktop.environment(), log_fd);
+  pid_ = Spawn({executable}, environment, log_fd);
   close(log_fd);
 }
 

@@ -38,16 +38,22 @@ DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
 std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
 
 // The program under test: bin/qoz-var of the prefix named by QOZVAR_E2E_PREFIX (a package's
-// contents unpacked, say), else of the prefix that the tests' own install step fills.
+// contents unpacked, say), else of the prefix that the tests' own install step fills. The
+// end-to-end tests of this folder run it in place of QOZVAR_E2E_PROGRAM.
 std::string ProgramUnderTest();
+
+// The menu of the program's tray item once it offers its Quit item; nothing when that does not
+// happen within ten seconds.
+std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bus);
 
 class EndToEnd : public ::testing::Test {
  protected:
   void TearDown() override;
 
   void StartDesktop(const DesktopOptions& options = {});
-  // Starts the program; with a tray watcher, waits until its menu is readable over D-Bus.
-  void Launch();
+  // Starts the program (by default the one installed for the tests); with a tray watcher, waits
+  // until its menu is readable over D-Bus.
+  void Launch(const std::string& executable = ProgramUnderTest());
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 
