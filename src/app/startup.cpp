@@ -2,10 +2,12 @@
 #include "app/program.h"
 #include "app/status_item.h"
 #include "app/texts.h"
+#include "commands/login_item.h"
 #include "commands/start_at_login.h"
 #include "display/recent_modes.h"
 #include "display/restore_last_modes.h"
 #include "display/status_menu.h"
+#include "services/files.h"
 
 namespace qozvar {
 namespace {
@@ -51,6 +53,9 @@ void StartUp(ProgramState& state) {
 
   LoadLanguageTable(state, LanguageTableFor(ChooseLanguage(state)));
   state.platform.events.OpenHiddenWindow();
+  // A save that a crash cut short leaves its temporary beside the file it was replacing.
+  RemoveStaleTemporaries(state.paths.recent_modes_file);
+  RemoveStaleTemporaries(state.platform.login_item.FilePath());
   LoadRecentModes(state);
   state.mode_list_options = std::make_unique<ModeListOptions>(
       ModeListOptions{.show_duplicate_low_resolution_modes = true});

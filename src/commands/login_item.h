@@ -17,6 +17,10 @@ class LoginItem {
   virtual bool TurnOn(const std::string& app_path) = 0;
   // Removes the item; true when there is none afterwards.
   virtual bool TurnOff() = 0;
+  // Whether the item is there now (the user may have removed it by hand).
+  virtual bool IsOn() const = 0;
+  // The file that holds the item (UTF-8).
+  virtual const std::string& FilePath() const = 0;
 };
 
 // True when path is valid UTF-8 without control characters: only such a path can be written
