@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
   const std::string config_home =
       qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory());
   paths.recent_modes_file = config_home + "com.tamo.QozVar.prefs";
+  // In the same folder as the recent modes, where Qt's own choice may differ (a relative or
+  // unset HOME or XDG_CONFIG_HOME); the place and form Qt would give them otherwise.
+  toolkit.UseSettingsFile(config_home + "com.tamo/Qoz-Var.conf");
   qozvar::XdgAutostartLoginItem login_item(config_home);
 
   qozvar::ProgramState state(qozvar::Platform{displays, toolkit, toolkit, toolkit, login_item});

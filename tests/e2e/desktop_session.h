@@ -61,8 +61,10 @@ class VirtualDesktop {
 
 class TrayProgram {
  public:
-  // Starts the program on the desktop, its output going to a log file in the desktop's folder.
-  TrayProgram(const std::string& executable, const VirtualDesktop& desktop);
+  // Starts the program on the desktop, its output going to a log file in the desktop's folder;
+  // `changes` replace variables of the desktop's environment (an empty value unsets one).
+  TrayProgram(const std::string& executable, const VirtualDesktop& desktop,
+              const Environment& changes = {});
   // Kills a program that is still running.
   ~TrayProgram();
   TrayProgram(const TrayProgram&) = delete;

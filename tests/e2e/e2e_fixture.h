@@ -43,7 +43,8 @@ class EndToEnd : public ::testing::Test {
 
   void StartDesktop(const DesktopOptions& options = {});
   // Starts the program; with a tray watcher, waits until its menu is readable over D-Bus.
-  void Launch();
+  // `changes` replace variables of the desktop's environment for this run.
+  void Launch(const Environment& changes = {});
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 
