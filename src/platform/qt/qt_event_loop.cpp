@@ -38,8 +38,14 @@ extern "C" void OnQuitSignalHandler(int /*signal*/) {
   errno = saved_errno;
 }
 
-// An ICE connection whose peer is gone is closed by ICE once this returns; the program goes on.
-extern "C" void IgnoreLostIceConnection(IceConn /*connection*/) {}
+// The session manager is gone; the program goes on. Qt keeps watching the connection's
+// socket, which stays readable for ever once its peer has gone, so the socket's number is
+// given to a pipe that is never written: the watch then sleeps.
+extern "C" void IgnoreLostIceConnection(IceConn connection) {
+  static int never_written[2] = {-1, -1};
+  if (never_written[0] < 0 && pipe2(never_written, O_CLOEXEC) != 0) return;
+  dup3(never_written[0], IceConnectionNumber(connection), O_CLOEXEC);
+}
 
 }  // namespace
 
