@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/x11/edid.h"
+#include "platform/display_rules/edid.h"
 
 namespace qozvar::fuzz {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/x11/edid.h"
+#include "platform/display_rules/edid.h"
 
 namespace qozvar::fuzz {
 namespace {

@@ -26,7 +26,8 @@ FakeDisplay MakeDisplay(DisplayId id, int mode_count) {
     const std::int64_t width = 640 + 8 * (i / 2);
     const std::int64_t height = 400 + 5 * (i / 2);
     const std::int64_t scale = i % 2 == 0 ? 2 : 1;
-    display.modes.push_back(FakeMode{width, height, width * scale, height * scale, rates[i % 3]});
+    display.modes.push_back(
+        FakeMode{width * scale, height * scale, rates[i % 3], static_cast<double>(scale)});
   }
   display.current = *display.modes[static_cast<std::size_t>(mode_count / 2)];
   return display;
@@ -47,10 +48,12 @@ struct Bench {
     for (const FakeDisplay& display : fake.displays.Displays()) {
       for (std::size_t k = 0; k < 4; ++k) {
         const FakeMode& m = *display.modes[k * display.modes.size() / 4];
-        const ModeClass kind = ClassifyMode(m.width, m.height, m.pixel_width, m.pixel_height);
-        RecordRecentMode(state, static_cast<std::int32_t>(display.id), m.width, m.height,
-                         m.pixel_width, m.pixel_height, Localized(state, ModeKindTextId(kind.kind)),
-                         0, m.refresh_hz);
+        const std::int64_t width = PointsFromPixels(m.pixel_width, m.scale);
+        const std::int64_t height = PointsFromPixels(m.pixel_height, m.scale);
+        const ModeClass kind = ClassifyMode(width, height, m.pixel_width, m.pixel_height);
+        RecordRecentMode(state, static_cast<std::int32_t>(display.id), width, height, m.pixel_width,
+                         m.pixel_height, Localized(state, ModeKindTextId(kind.kind)), 0,
+                         m.refresh_hz);
       }
     }
   }

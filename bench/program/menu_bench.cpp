@@ -37,13 +37,12 @@ FakeDisplay MakeDisplay(qozvar::DisplayId id, int modes) {
   display.builtin = id == 1;
   display.name = "Display " + std::to_string(id);
   for (int i = 0; i < modes; ++i) {
+    const std::int64_t width = 640 + 8 * i;
+    const std::int64_t height = width * 9 / 16;
     FakeMode mode;
-    mode.width = 640 + 8 * i;
-    mode.height = mode.width * 9 / 16;
-    const int scale = i % 3 == 1 ? 2 : 1;
-    mode.pixel_width = mode.width * scale;
-    mode.pixel_height = mode.height * scale;
-    if (i % 3 == 2) mode.pixel_width = mode.width * 3 / 2;
+    mode.scale = i % 3 == 1 ? 2.0 : i % 3 == 2 ? 1.5 : 1.0;
+    mode.pixel_width = static_cast<std::int64_t>(static_cast<double>(width) * mode.scale);
+    mode.pixel_height = static_cast<std::int64_t>(static_cast<double>(height) * mode.scale);
     mode.refresh_hz = i % 2 == 0 ? 60.0 : 144.0;
     display.modes.emplace_back(mode);
   }

@@ -82,7 +82,12 @@ class SwitchRig {
     if (!mode) return -1;
     Settle();
     const double start = NowSeconds();
-    if (services_.SetDisplayMode(display, *mode) != 0) return -1;
+    bool applied = false;
+    services_.RequestChange({{{display, mode}}, qozvar::ChangePurpose::kUserChoice},
+                            [&applied](qozvar::ChangeAnswer answer) {
+                              applied = answer == qozvar::ChangeAnswer::kApplied;
+                            });
+    if (!applied) return -1;
     return WaitForReport(start);
   }
 

@@ -1,22 +1,26 @@
 // qoz-var: the display resolution switcher in the desktop's status area.
 //
-// This is the one place that chooses the back ends. On Linux there is one of each, tried in
-// this order and no other: the displays through X11 RandR, and the Qt tray on Qt's xcb
-// platform, so that the toolkit talks to the same X server as RandR (a QT_QPA_PLATFORM the
-// user sets still wins).
+// This is the one place that chooses and wires the back ends, in this order: the display back
+// end (ChooseDisplayBackend, which also names the Qt platform the tray must use beside it),
+// then the Qt toolkit, then the XDG autostart login item; then the display back end's events
+// go into the toolkit's loop (its descriptor, its drain before the loop sleeps, and the end
+// of the run when its display system is gone).
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/display_backend_choice.h"
 #include "app/program.h"
 #include "app/program_state.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "display/recent_modes.h"
 #include "platform/qt/qt_toolkit.h"
-#include "platform/x11/x11_display_services.h"
 #include "services/files.h"
 
 namespace {
@@ -39,33 +43,73 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The process may end while the program is inside its event loop: Qt's xcb platform calls
-// exit(1) from the loop, nothing saved, as soon as it finds its own connection to the X server
-// broken, and the loop cannot be left before then. The program keeps its promise of Quit: the
-// recent modes saved and exit status 0. Both connections go with the server; the displays'
-// connection is looked at first in every turn of the loop (before it sleeps, and its socket
-// ahead of Qt's events once it wakes), and an exit handler catches the rare turn in which Qt
-// hears of the loss first. Start-up has loaded the recent modes before the loop first turns;
-// empty lists are not saved, as the shutdown has then saved and cleared them.
+// The process may end while the program is inside its event loop: Qt's platform calls exit(1)
+// from the loop, nothing saved, as soon as it finds its own connection to the display server
+// broken (Qt's xcb platform does), and the loop cannot be left before then. The program keeps
+// its promise of Quit: the recent modes saved and exit status 0. Both connections go with the
+// server; the display back end's events are taken first in every turn of the loop (before it
+// sleeps, and its descriptor ahead of Qt's events once it wakes), and an exit handler catches
+// the rare turn in which Qt hears of the loss first. Start-up has loaded the recent modes
+// before the loop first turns; empty lists are not saved, as the shutdown has then saved and
+// cleared them.
 void SaveBeforeTheEnd(qozvar::ProgramState& state) {
-  std::fputs("qoz-var: the connection to the X server broke\n", stderr);
+  std::fputs("qoz-var: the display system went away\n", stderr);
   if (!state.recent_mode_lists.empty()) qozvar::SaveRecentModes(state);
 }
 
 struct RunningProgram {
-  qozvar::X11DisplayServices& displays;
+  qozvar::DisplayServices& displays;
+  qozvar::DisplayEventSource events;
   qozvar::ProgramState& state;
 };
+
+// Qt may hear of the loss a moment before the back end's own connection to the same server
+// does, so the back end's descriptor is given a second to bring the news.
+bool DisplaySystemWentAway(RunningProgram& running) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + std::chrono::seconds(1);
+  while (!running.displays.IsBroken()) {
+    if (running.events.fd >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+      pollfd watched{running.events.fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
+    }
+    if (running.events.on_readable) running.events.on_readable();
+    if (running.events.fd < 0) break;
+  }
+  return running.displays.IsBroken();
+}
 
 // Exit status 0 is main's own return, after the program has gone; any other comes from inside
 // the loop, where it still lives.
 void EndAfterTheToolkitLostTheServer(int status, void* running_program) {
   if (status == 0) return;
   auto& running = *static_cast<RunningProgram*>(running_program);
-  if (running.displays.CheckConnection()) return;
+  if (!DisplaySystemWentAway(running)) return;
   SaveBeforeTheEnd(running.state);
   std::fflush(nullptr);
   _exit(0);
+}
+
+// The back end's events go into the toolkit's loop; once its display system is gone for good
+// the run ends as after Quit.
+void WireDisplayEvents(qozvar::QtToolkit& toolkit, RunningProgram& running) {
+  const auto after = [&running] {
+    if (!running.displays.IsBroken()) return;
+    SaveBeforeTheEnd(running.state);
+    std::exit(0);
+  };
+  if (running.events.fd >= 0 && running.events.on_readable) {
+    toolkit.WatchFileDescriptor(running.events.fd, [&running, after] {
+      running.events.on_readable();
+      after();
+    });
+  }
+  toolkit.OnAboutToBlock([&running, after] {
+    if (running.events.before_sleep) running.events.before_sleep();
+    after();
+  });
 }
 
 }  // namespace
@@ -76,13 +120,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  qozvar::X11DisplayServices displays;
-  if (displays.ConnectionFd() < 0) {
-    // Without an X server there is neither a tray nor a display to switch.
-    std::fputs("qoz-var: cannot open the X display\n", stderr);
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  if (!backend) {
+    // Without a display system there is neither a tray nor a display to switch.
+    std::fputs("qoz-var: found no display system to work with\n", stderr);
     return 1;
   }
-  setenv("QT_QPA_PLATFORM", "xcb", /*overwrite=*/0);
+  if (!backend->qt_platform.empty()) {
+    setenv("QT_QPA_PLATFORM", backend->qt_platform.c_str(), /*overwrite=*/0);
+  }
+  qozvar::DisplayServices& displays = *backend->services;
 
   const std::string executable_folder = qozvar::FolderOf(qozvar::ExecutablePath(argv[0]));
   qozvar::ProgramPaths paths;
@@ -105,18 +152,8 @@ int main(int argc, char** argv) {
   state.argv0 = argv[0];
   state.paths = paths;
 
-  RunningProgram running{displays, state};
+  RunningProgram running{displays, displays.EventSource(), state};
   on_exit(&EndAfterTheToolkitLostTheServer, &running);
-  const auto take_display_events = [&displays, &state] {
-    displays.ProcessPendingEvents();
-    if (!displays.IsBroken()) return;
-    SaveBeforeTheEnd(state);
-    std::exit(0);
-  };
-  toolkit.WatchFileDescriptor(displays.ConnectionFd(), take_display_events);
-  // Xlib may have read display events into its queue while answering a request; they are
-  // taken before the loop sleeps, or they would wait for the next wake-up. A connection that
-  // broke during a request is found here too.
-  toolkit.OnAboutToBlock(take_display_events);
+  WireDisplayEvents(toolkit, running);
   return qozvar::RunProgram(state);
 }

@@ -47,6 +47,7 @@ struct ProgramState {
   std::unique_ptr<ModeListOptions> mode_list_options;
   MenuItemId next_menu_item_id = kFirstModeItemId;
   bool callback_registered = false;
+  bool change_pending = false;  // a change was asked for and not yet answered
   std::uint8_t start_at_login_enabled = 0;
   std::unique_ptr<Sound> current_sound;
 

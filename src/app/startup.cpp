@@ -20,6 +20,7 @@ void ClearProgramState(ProgramState& state) {
   state.fallback_status_image.reset();
   state.mode_list_options.reset();
   state.callback_registered = false;
+  state.change_pending = false;
   state.start_at_login_enabled = 0;
   state.current_sound.reset();
   state.display_symbol_image.reset();

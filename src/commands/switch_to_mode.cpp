@@ -63,28 +63,42 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// True when the display took the mode; the choice is then recorded, saved and shown.
-bool Apply(ProgramState& state, ChosenMode chosen) {
-  const int result = state.platform.displays.SetDisplayMode(chosen.display_id, *chosen.mode);
-  chosen.mode.reset();
-  if (result != 0) return false;
-  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
-                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
-  BuildStatusMenu(state);
-  return true;
+// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown,
+// and any other answer is reported with `failure_text_id`.
+void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
+  ChangeRequest request;
+  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
+  request.purpose = ChangePurpose::kUserChoice;
+  state.change_pending = true;
+  state.platform.displays.RequestChange(std::move(request), [&state, chosen = std::move(chosen),
+                                                             failure_text_id](ChangeAnswer answer) {
+    state.change_pending = false;
+    if (answer != ChangeAnswer::kApplied) {
+      ReportFailure(state, failure_text_id);
+      return;
+    }
+    RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
+                     chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
+                     chosen.refresh_hz);
+    BuildStatusMenu(state);
+  });
 }
 
 }  // namespace
 
 void SwitchToMode(ProgramState& state, MenuItemId id) {
+  // A display system may answer a change later. Until it has, a second change would be
+  // refused (a back end takes one at a time) and the menu may not show what the displays run,
+  // so the click is dropped, without a beep: the user can choose again once the answer is in.
+  if (state.change_pending) return;
   const Text key = IntToText(id);
   if (std::optional<ChosenMode> recent = FromRecentItemTables(state.recent_item_tables, key)) {
-    if (!Apply(state, std::move(*recent))) ReportFailure(state, u"7");
+    Apply(state, std::move(*recent), u"7");
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.display_list, id);
   if (!entry || !entry->mode) return;
-  if (!Apply(state, FromCatalogueEntry(*entry))) ReportFailure(state, u"8");
+  Apply(state, FromCatalogueEntry(*entry), u"8");
 }
 
 }  // namespace qozvar

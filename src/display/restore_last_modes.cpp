@@ -17,13 +17,13 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
                                  target.pixel_width, target.refresh_hz);
 }
 
-// The first listed mode that matches the target, label included, is applied; the pixel height
-// is not compared, so a target seeded with pixel height 0 is restored too.
-void ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
+// The first listed mode that matches the target, label included, is the one to apply; the
+// pixel height is not compared, so a target seeded with pixel height 0 is restored too.
+ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.mode_list_options.get());
-  if (!modes) return;
+  if (!modes) return nullptr;
   for (const ModeHandle& mode : *modes) {
     if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
     if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
@@ -33,9 +33,9 @@ void ApplyMatchingMode(ProgramState& state, DisplayId display, const RecentMode&
     const ModeClass mode_class =
         ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
     if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    displays.SetDisplayMode(display, *mode);
-    return;
+    return mode;
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -45,14 +45,25 @@ void RestoreLastModes(ProgramState& state) {
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
 
+  ChangeRequest request;
+  request.purpose = ChangePurpose::kRestore;
   for (const DisplayId id : ids) {
     if (id == 0) continue;
     const auto list = state.recent_mode_lists.find(DisplayKey(id));
     if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
     if (IsInMode(state.platform.displays, id, target)) continue;
-    ApplyMatchingMode(state, id, target);
+    if (ModeHandle mode = MatchingMode(state, id, target)) {
+      request.changes.push_back({id, std::move(mode)});
+    }
   }
+  if (request.changes.empty()) return;
+  // One request for all displays: a display system that checks each change against the state
+  // it was computed from would find a second one stale after the first. Whatever the answer,
+  // nothing is reported; the menu built afterwards reads the modes as they are.
+  state.change_pending = true;
+  state.platform.displays.RequestChange(std::move(request),
+                                        [&state](ChangeAnswer) { state.change_pending = false; });
 }
 
 }  // namespace qozvar

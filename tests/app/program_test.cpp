@@ -20,8 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const FakeMode k1080p{1920, 1080, 1920, 1080, 60.0};
-const FakeMode k720p{1280, 720, 1280, 720, 60.0};
+const FakeMode k1080p{1920, 1080, 60.0};
+const FakeMode k720p{1280, 720, 60.0};
 constexpr const char* kIconName = "qoz.png";
 
 // One run of the program over the fakes: a built-in panel and a monitor, an icon file, and
@@ -81,11 +81,11 @@ TEST_F(SpineTest, StartsUpInItsFixedOrder) {
   ExpectInOrder({"app.Startup", "app.StandardUserDefaults", "app.SetAccessoryActivationPolicy",
                  "defaults.PreferredLanguages", "events.OpenHiddenWindow",
                  // the recent modes were loaded: display 1 goes back to its last mode
-                 "displays.SetDisplayMode 1", "app.SymbolImage display",
-                 "app.SymbolImage display.2", "app.SystemStatusBar", "statusbar.NewStatusItem -2",
-                 "item.SetLength -1", "menus.NewPopupMenu 0", "item.SetMenu",
-                 "displays.RegisterReconfigurationCallback", "defaults.SetInteger Login 0",
-                 "menus.SetMenuItemChecked 0 2 0", "events.WaitForEvent 1 -4"});
+                 "displays.RequestChange 1", "app.SymbolImage display", "app.SymbolImage display.2",
+                 "app.SystemStatusBar", "statusbar.NewStatusItem -2", "item.SetLength -1",
+                 "menus.NewPopupMenu 0", "item.SetMenu", "displays.RegisterReconfigurationCallback",
+                 "defaults.SetInteger Login 0", "menus.SetMenuItemChecked 0 2 0",
+                 "events.WaitForEvent 1 -4"});
   EXPECT_EQ(fakes.displays.Find(1)->current, k720p);
   ASSERT_TRUE(fakes.displays.LastModeListOptions().has_value());
   EXPECT_TRUE(fakes.displays.LastModeListOptions()->show_duplicate_low_resolution_modes);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DispatchCase{kAboutItemId, {"app.RunAlert"}},
                     DispatchCase{kStartAtLoginItemId, {"menus.SetMenuItemChecked 0 2 1"}},
                     DispatchCase{kDonationItemId, {"app.OpenUrl " + DonationUrl()}},
-                    DispatchCase{2000, {"displays.SetDisplayMode 1"}}));
+                    DispatchCase{2000, {"displays.RequestChange 1"}}));
 
 TEST_F(SpineTest, QuitAndTheSystemsQuitRequestLeaveTheLoopAndSave) {
   for (const MenuItemId quit : {kQuitItemId, kSystemQuitRequestId}) {

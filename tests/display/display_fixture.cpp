@@ -2,8 +2,8 @@
 //   display <id>                 starts a display; the statements below describe it
 //   name <text to end of line>   the screen's name (absent: no screen has this number)
 //   builtin <0|1>
-//   current <w> <h> <pw> <ph> <hz>
-//   mode <w> <h> <pw> <ph> <hz>  | mode missing
+//   current <pw> <ph> <hz> [<scale>]   pixels, hertz and pixels per point (absent: 1)
+//   mode <pw> <ph> <hz> [<scale>]      | mode missing
 //   modes none                   the services give no mode array
 #include "display_fixture.h"
 
@@ -86,9 +86,9 @@ class FixtureReader {
   }
 
   FakeMode Mode(const std::vector<std::string>& args) const {
-    Expect(args, 5);
-    return {Number<std::int64_t>(args[0]), Number<std::int64_t>(args[1]),
-            Number<std::int64_t>(args[2]), Number<std::int64_t>(args[3]), Number<double>(args[4])};
+    if (args.size() != 3 && args.size() != 4) Fail("expects 3 or 4 values");
+    return {Number<std::int64_t>(args[0]), Number<std::int64_t>(args[1]), Number<double>(args[2]),
+            args.size() == 4 ? Number<double>(args[3]) : 1.0};
   }
 
   std::string file_;

@@ -5,7 +5,9 @@
 
 #include <cctype>
 
+#include "commands/switch_to_mode.h"
 #include "display/display_catalogue.h"
+#include "display/status_menu.h"
 #include "display_fixture.h"
 #include "display_rig.h"
 #include "services/files.h"
@@ -57,13 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"another rate of the current size",
                     true,
                     {{2560, 1440, 2560, 1440, u"Native", 60}},
-                    {{2, {2560, 1440, 2560, 1440, 60}, 0}}},
+                    {{2, {2560, 1440, 60}, ChangeAnswer::kApplied}}},
         RestoreCase{
             "a label of another language", true, {{1680, 1080, 1680, 1080, u"Nativ", 60}}, {}},
         RestoreCase{"HiDPI, seeded with pixel height 0",
                     true,
                     {{1280, 720, 2560, 0, u"HiDPI", 144}},
-                    {{2, {1280, 720, 2560, 1440, 144}, 0}}},
+                    {{2, {2560, 1440, 144, 2.0}, ChangeAnswer::kApplied}}},
         RestoreCase{
             "a mode the display no longer offers", true, {{800, 600, 800, 600, u"Native", 60}}, {}},
         RestoreCase{"only the most recent entry is tried",
@@ -79,22 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RestoreLastModes, AppliesTheEarlierOfTwoMatchingModes) {
-  DisplayRig rig(
-      {MakeDisplay(3, FakeMode{1280, 720, 1280, 720, 60},
-                   {FakeMode{1280, 720, 1280, 720, 60}, FakeMode{1920, 1080, 1920, 1080, 60.0},
-                    FakeMode{1920, 1080, 1920, 1080, 59.95}})});
+  DisplayRig rig({MakeDisplay(
+      3, FakeMode{1280, 720, 60},
+      {FakeMode{1280, 720, 60}, FakeMode{1920, 1080, 60.0}, FakeMode{1920, 1080, 59.95}})});
   rig.AddRecentMode(u"3", 1920, 1080, 1920, 1080, u"Native", 59.97);
   RestoreLastModes(rig.state);
   EXPECT_EQ(rig.displays().Switches(),
-            (std::vector<FakeSwitch>{{3, {1920, 1080, 1920, 1080, 60.0}, 0}}));
+            (std::vector<FakeSwitch>{{3, {1920, 1080, 60.0}, ChangeAnswer::kApplied}}));
 }
 
 TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFails) {
   std::vector<FakeDisplay> displays;
   for (DisplayId id = 1; id <= 9; ++id) {
-    displays.push_back(
-        MakeDisplay(id, FakeMode{1280, 720, 1280, 720, 60},
-                    {FakeMode{1280, 720, 1280, 720, 60}, FakeMode{1920, 1080, 1920, 1080, 60}}));
+    displays.push_back(MakeDisplay(id, FakeMode{1280, 720, 60},
+                                   {FakeMode{1280, 720, 60}, FakeMode{1920, 1080, 60}}));
   }
   DisplayRig rig(displays);
   for (DisplayId id = 1; id <= 9; ++id) {
@@ -109,6 +109,63 @@ TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFail
   ASSERT_EQ(rig.displays().Switches().size(), 8u);
   EXPECT_EQ(rig.displays().Switches().back().display, 8u);
   EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
+}
+
+// Two displays to restore and one already in its mode: one request, for the two.
+class RestoreAnswerTest : public ::testing::TestWithParam<ChangeAnswer> {
+ protected:
+  RestoreAnswerTest()
+      : rig({MakeDisplay(1, FakeMode{1280, 720, 60}, {FakeMode{1280, 720, 60}, kTarget}),
+             MakeDisplay(2, FakeMode{1280, 720, 60}, {FakeMode{1280, 720, 60}, kTarget}),
+             MakeDisplay(3, kTarget, {FakeMode{1280, 720, 60}, kTarget})}) {
+    for (const char16_t* key : {u"1", u"2", u"3"}) {
+      rig.AddRecentMode(key, 1920, 1080, 1920, 1080, u"Native", 60);
+    }
+  }
+
+  static constexpr FakeMode kTarget{1920, 1080, 60};
+  DisplayRig rig;
+};
+
+TEST_P(RestoreAnswerTest, SendsOneRequestAndReportsNoAnswer) {
+  rig.displays().AnswerNextChange(GetParam());
+  rig.displays().AnswerLater(true);
+  const RecentModeLists before = rig.state.recent_mode_lists;
+  RestoreLastModes(rig.state);
+
+  ASSERT_EQ(rig.displays().Requests().size(), 1u);
+  const FakeRequest& request = rig.displays().Requests()[0];
+  EXPECT_EQ(request.purpose, ChangePurpose::kRestore);
+  EXPECT_EQ(request.switches,
+            (std::vector<FakeSwitch>{{1, kTarget, std::nullopt}, {2, kTarget, std::nullopt}}));
+  EXPECT_TRUE(rig.state.change_pending);
+  ASSERT_TRUE(rig.displays().AnswerPendingChange());
+
+  EXPECT_FALSE(rig.state.change_pending);
+  EXPECT_EQ(rig.displays().Requests()[0].answer, GetParam());
+  EXPECT_EQ(rig.app().Beeps(), 0);
+  EXPECT_TRUE(rig.app().MessageAlerts().empty());
+  EXPECT_EQ(rig.state.recent_mode_lists.size(), before.size());
+  EXPECT_EQ(rig.RecentKeys(u"1").size(), 1u);
+  EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAnswer, RestoreAnswerTest,
+                         ::testing::Values(ChangeAnswer::kApplied, ChangeAnswer::kRefused,
+                                           ChangeAnswer::kDisplayGone, ChangeAnswer::kTryAgain,
+                                           ChangeAnswer::kNotAllowed));
+
+TEST_F(RestoreAnswerTest, AClickWhileTheRestoreIsPendingIsIgnored) {
+  rig.displays().AnswerLater(true);
+  RestoreLastModes(rig.state);
+  BuildStatusMenu(rig.state);
+  SwitchToMode(rig.state, kFirstModeItemId);
+  EXPECT_EQ(rig.displays().Requests().size(), 1u);
+  EXPECT_EQ(rig.app().Beeps(), 0);
+
+  ASSERT_TRUE(rig.displays().AnswerPendingChange());
+  SwitchToMode(rig.state, kFirstModeItemId);
+  EXPECT_EQ(rig.displays().Requests().size(), 2u);
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ TEST(ScriptedRun, SavesTheChosenModesAtQuitAndRestoresThemAtTheNextStart) {
   next.fake.toolkit.events.ScriptMenuChoice(kQuitItemId);
   EXPECT_EQ(RunProgram(next.state), 0);
   EXPECT_EQ(next.fake.displays.Switches(),
-            (std::vector<FakeSwitch>{{1, {1800, 1169, 3600, 2338, 0}, 0},
-                                     {2, {2560, 1440, 2560, 1440, 60}, 0}}));
+            (std::vector<FakeSwitch>{{1, {3600, 2338, 0, 2.0}, ChangeAnswer::kApplied},
+                                     {2, {2560, 1440, 60}, ChangeAnswer::kApplied}}));
+  ASSERT_EQ(next.fake.displays.Requests().size(), 1u);  // both displays in one request
+  EXPECT_EQ(next.fake.displays.Requests()[0].purpose, ChangePurpose::kRestore);
   ASSERT_GE(first_menu.size(), 3u);
   EXPECT_EQ(first_menu[2], "  2015 1800x1169 - HiDPI @ 60 Hz [x]");
   EXPECT_EQ(WithGroupsSorted(ReadWholeFile(file)), WithGroupsSorted(saved));  // saved unchanged

@@ -100,9 +100,8 @@ TEST(StatusMenu, ShowsOnlyThePlaceholderForADisplayWithoutModes) {
 }
 
 TEST(StatusMenu, PutsNoSeparatorInAListOfOnlyHiDpiModes) {
-  DisplayRig rig(
-      {MakeDisplay(7, FakeMode{1440, 900, 2880, 1800, 60},
-                   {FakeMode{1440, 900, 2880, 1800, 60}, FakeMode{1280, 800, 2560, 1600, 60}})});
+  DisplayRig rig({MakeDisplay(7, FakeMode{2880, 1800, 60, 2.0},
+                              {FakeMode{2880, 1800, 60, 2.0}, FakeMode{2560, 1600, 60, 2.0}})});
   rig.AddRecentMode(u"7", 1024, 640, 2048, 1280, u"HiDPI", 60);  // matches nothing
   BuildStatusMenu(rig.state);
   EXPECT_EQ(rig.SubmenuOutline(0),

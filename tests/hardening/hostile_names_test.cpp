@@ -12,9 +12,9 @@
 namespace qozvar::testing {
 namespace {
 
-const FakeMode kNative{1920, 1080, 1920, 1080, 60.0};
-const FakeMode kHiDpi{1280, 720, 2560, 1440, 60.0};
-const FakeMode kScaled{1600, 900, 1920, 1080, 59.94};
+const FakeMode kNative{1920, 1080, 60.0};
+const FakeMode kHiDpi{2560, 1440, 60.0, 2.0};
+const FakeMode kScaled{1920, 1080, 59.94, 1.2};
 
 struct HostileName {
   const char* what;

@@ -7,14 +7,26 @@
 namespace qozvar {
 namespace {
 
-const FakeMode k1080p{1920, 1080, 1920, 1080, 60.0};
-const FakeMode k720p{1280, 720, 1280, 720, 60.0};
+const FakeMode k1080p{1920, 1080, 60.0};
+const FakeMode k720p{1280, 720, 60.0};
+const FakeMode kRetina{2880, 1800, 60.0, 2.0};
 
 FakeDisplayServices TwoDisplays() {
   return FakeDisplayServices({
-      FakeDisplay{1, true, "Panel", k1080p, {k1080p, std::nullopt, k720p}},
+      FakeDisplay{1, true, "Panel", k1080p, {k1080p, std::nullopt, k720p, kRetina}, false, "eDP-1"},
       FakeDisplay{2, false, "Monitor", k720p, {k720p}},
   });
+}
+
+ModeHandle ModeOf(FakeDisplayServices& displays, DisplayId display, std::size_t index) {
+  return (*displays.CopyAllDisplayModes(display, nullptr))[index];
+}
+
+// Asks for one display's change and keeps every answer given.
+void Request(FakeDisplayServices& displays, DisplayId display, ModeHandle mode,
+             std::vector<ChangeAnswer>& answers) {
+  displays.RequestChange({{{display, std::move(mode)}}, ChangePurpose::kUserChoice},
+                         [&answers](ChangeAnswer answer) { answers.push_back(answer); });
 }
 
 TEST(FakeDisplayServices, CountsEveryModeHandleWhileItLives) {
@@ -24,9 +36,9 @@ TEST(FakeDisplayServices, CountsEveryModeHandleWhileItLives) {
     std::optional<ModeArray> modes = displays.CopyAllDisplayModes(1, nullptr);
     ModeHandle current = displays.CopyDisplayMode(1);
     ASSERT_TRUE(modes.has_value());
-    ASSERT_EQ(modes->size(), 3u);
+    ASSERT_EQ(modes->size(), 4u);
     EXPECT_EQ((*modes)[1], nullptr);
-    EXPECT_EQ(displays.LiveModeHandles(), 3);
+    EXPECT_EQ(displays.LiveModeHandles(), 4);
     kept = (*modes)[2];
   }
   // The kept handle outlives its list.
@@ -36,64 +48,150 @@ TEST(FakeDisplayServices, CountsEveryModeHandleWhileItLives) {
   EXPECT_EQ(displays.LiveModeHandles(), 0);
 }
 
-TEST(FakeDisplayServices, ASuccessfulSwitchChangesTheCurrentModeAndIsRecorded) {
+TEST(FakeDisplayServices, GivesModesAsPixelsAtTheirScale) {
   FakeDisplayServices displays = TwoDisplays();
-  const ModeHandle mode = (*displays.CopyAllDisplayModes(1, nullptr))[2];
-  EXPECT_EQ(displays.SetDisplayMode(1, *mode), 0);
-  EXPECT_EQ(displays.CopyDisplayMode(1)->Width(), 1280);
-  EXPECT_EQ(displays.Switches(), (std::vector<FakeSwitch>{{1, k720p, 0}}));
+  const ModeHandle retina = ModeOf(displays, 1, 3);
+  EXPECT_EQ(retina->PixelWidth(), 2880);
+  EXPECT_EQ(retina->Scale(), 2.0);
+  EXPECT_EQ(retina->Width(), 1440);
+  EXPECT_EQ(retina->Height(), 900);
+  EXPECT_NE(retina->Key(), ModeOf(displays, 1, 0)->Key());
+  EXPECT_EQ(displays.ConnectorName(1), "eDP-1");
+  EXPECT_EQ(displays.ConnectorName(3), "");
 }
 
-struct RefusalCase {
+TEST(FakeDisplayServices, AnAppliedChangeSetsTheCurrentModeAndIsRecorded) {
+  FakeDisplayServices displays = TwoDisplays();
+  std::vector<ChangeAnswer> answers;
+  Request(displays, 1, ModeOf(displays, 1, 2), answers);
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{ChangeAnswer::kApplied});
+  EXPECT_EQ(displays.CopyDisplayMode(1)->Width(), 1280);
+  EXPECT_EQ(displays.Switches(), (std::vector<FakeSwitch>{{1, k720p, ChangeAnswer::kApplied}}));
+  ASSERT_EQ(displays.Requests().size(), 1u);
+  EXPECT_EQ(displays.Requests()[0].purpose, ChangePurpose::kUserChoice);
+}
+
+TEST(FakeDisplayServices, AppliesEveryChangeOfOneRequestOrNone) {
+  FakeDisplayServices displays = TwoDisplays();
+  std::vector<ChangeAnswer> answers;
+  const auto ask = [&](std::vector<DisplayChange> changes) {
+    displays.RequestChange({std::move(changes), ChangePurpose::kRestore},
+                           [&answers](ChangeAnswer answer) { answers.push_back(answer); });
+  };
+  // The second change names a mode of display 1 for display 2: nothing is applied.
+  ask({{1, ModeOf(displays, 1, 3)}, {2, ModeOf(displays, 1, 0)}});
+  EXPECT_EQ(displays.Find(1)->current, k1080p);
+  ask({{1, ModeOf(displays, 1, 3)}, {2, ModeOf(displays, 2, 0)}});
+  EXPECT_EQ(answers, (std::vector<ChangeAnswer>{ChangeAnswer::kRefused, ChangeAnswer::kApplied}));
+  EXPECT_EQ(displays.Find(1)->current, kRetina);
+  ASSERT_EQ(displays.Requests().size(), 2u);
+  EXPECT_EQ(displays.Requests()[1].purpose, ChangePurpose::kRestore);
+  EXPECT_EQ(displays.Switches().size(), 4u);
+}
+
+struct AnswerCase {
   const char* what;
   void (*arrange)(FakeDisplayServices&);
   DisplayId target;
+  ChangeAnswer answer;
 };
 
-std::string RefusalName(const testing::TestParamInfo<RefusalCase>& param) {
-  std::string name = param.param.what;
-  for (char& c : name) {
-    if (c == ' ') c = '_';
-  }
-  return name;
-}
+class FakeDisplayAnswers : public testing::TestWithParam<AnswerCase> {};
 
-class FakeDisplayRefusal : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(FakeDisplayRefusal, RefusesAndKeepsTheCurrentMode) {
+TEST_P(FakeDisplayAnswers, AnswerAndKeepTheCurrentMode) {
   FakeDisplayServices displays = TwoDisplays();
-  const ModeHandle mode = (*displays.CopyAllDisplayModes(1, nullptr))[2];
+  const ModeHandle mode = ModeOf(displays, 1, 2);
   GetParam().arrange(displays);
-  EXPECT_NE(displays.SetDisplayMode(GetParam().target, *mode), 0);
+  std::vector<ChangeAnswer> answers;
+  Request(displays, GetParam().target, mode, answers);
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{GetParam().answer});
   ASSERT_EQ(displays.Switches().size(), 1u);
-  EXPECT_NE(displays.Switches()[0].result, 0);
+  EXPECT_EQ(displays.Switches()[0].answer, GetParam().answer);
   if (FakeDisplay* display = displays.Find(1)) {
     EXPECT_EQ(display->current, k1080p);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FakeDisplayRefusal,
+    Cases, FakeDisplayAnswers,
     testing::Values(
-        RefusalCase{"refused once", [](FakeDisplayServices& d) { d.RefuseNextSwitch(); }, 1},
-        RefusalCase{"every switch fails", [](FakeDisplayServices& d) { d.failures.switches = 7; },
-                    1},
-        RefusalCase{"display vanished", [](FakeDisplayServices& d) { d.RemoveDisplay(1); }, 1},
-        RefusalCase{"mode of another display", [](FakeDisplayServices&) {}, 2},
-        RefusalCase{"mode no longer offered",
-                    [](FakeDisplayServices& d) { d.Find(1)->modes = {k1080p}; }, 1}),
-    RefusalName);
+        AnswerCase{"refused_once",
+                   [](FakeDisplayServices& d) { d.AnswerNextChange(ChangeAnswer::kRefused); }, 1,
+                   ChangeAnswer::kRefused},
+        AnswerCase{"try_again",
+                   [](FakeDisplayServices& d) { d.AnswerNextChange(ChangeAnswer::kTryAgain); }, 1,
+                   ChangeAnswer::kTryAgain},
+        AnswerCase{"every_change_not_allowed",
+                   [](FakeDisplayServices& d) { d.failures.changes = ChangeAnswer::kNotAllowed; },
+                   1, ChangeAnswer::kNotAllowed},
+        AnswerCase{"display_vanished", [](FakeDisplayServices& d) { d.RemoveDisplay(1); }, 1,
+                   ChangeAnswer::kDisplayGone},
+        AnswerCase{"mode_of_another_display", [](FakeDisplayServices&) {}, 2,
+                   ChangeAnswer::kRefused},
+        AnswerCase{"mode_no_longer_offered",
+                   [](FakeDisplayServices& d) { d.Find(1)->modes = {k1080p}; }, 1,
+                   ChangeAnswer::kRefused}),
+    [](const testing::TestParamInfo<AnswerCase>& param) { return std::string(param.param.what); });
+
+TEST(FakeDisplayServices, AProgrammedAnswerIsForTheNextRequestOnly) {
+  FakeDisplayServices displays = TwoDisplays();
+  displays.AnswerNextChange(ChangeAnswer::kRefused);
+  std::vector<ChangeAnswer> answers;
+  Request(displays, 1, ModeOf(displays, 1, 2), answers);
+  Request(displays, 1, ModeOf(displays, 1, 2), answers);
+  EXPECT_EQ(answers, (std::vector<ChangeAnswer>{ChangeAnswer::kRefused, ChangeAnswer::kApplied}));
+}
 
 TEST(FakeDisplayServices, RefusesAModeOfAnotherBackEnd) {
-  struct ForeignMode final : DisplayMode {
-    std::int64_t Width() const override { return 1280; }
-    std::int64_t Height() const override { return 720; }
-    std::int64_t PixelWidth() const override { return 1280; }
-    std::int64_t PixelHeight() const override { return 720; }
-    double RefreshRate() const override { return 60.0; }
-  };
   FakeDisplayServices displays = TwoDisplays();
-  EXPECT_NE(displays.SetDisplayMode(1, ForeignMode{}), 0);
+  std::vector<ChangeAnswer> answers;
+  Request(displays, 1, std::make_shared<DisplayMode>(1280, 720, 60.0, 1.0, "foreign"), answers);
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{ChangeAnswer::kRefused});
+}
+
+TEST(FakeDisplayServices, AnswersLaterWhenAskedToAndRefusesASecondChangeMeanwhile) {
+  FakeDisplayServices displays = TwoDisplays();
+  displays.AnswerLater(true);
+  std::vector<ChangeAnswer> answers;
+  Request(displays, 1, ModeOf(displays, 1, 2), answers);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(displays.ChangePending());
+  EXPECT_EQ(displays.Find(1)->current, k1080p);
+  EXPECT_EQ(displays.Switches(), (std::vector<FakeSwitch>{{1, k720p, std::nullopt}}));
+
+  Request(displays, 2, ModeOf(displays, 2, 0), answers);
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{ChangeAnswer::kNotAllowed});
+
+  EXPECT_TRUE(displays.AnswerPendingChange());
+  EXPECT_EQ(answers,
+            (std::vector<ChangeAnswer>{ChangeAnswer::kNotAllowed, ChangeAnswer::kApplied}));
+  EXPECT_EQ(displays.Find(1)->current, k720p);
+  EXPECT_FALSE(displays.ChangePending());
+  EXPECT_FALSE(displays.AnswerPendingChange());
+}
+
+TEST(FakeDisplayServices, ALaterAnswerSeesADisplayThatWentAwayMeanwhile) {
+  FakeDisplayServices displays = TwoDisplays();
+  displays.AnswerLater(true);
+  std::vector<ChangeAnswer> answers;
+  Request(displays, 1, ModeOf(displays, 1, 2), answers);
+  displays.RemoveDisplay(1);
+  ASSERT_TRUE(displays.AnswerPendingChange());
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{ChangeAnswer::kDisplayGone});
+}
+
+TEST(FakeDisplayServices, IsReadyForTheNextRequestWhenItAnswers) {
+  FakeDisplayServices displays = TwoDisplays();
+  displays.AnswerLater(true);
+  std::vector<ChangeAnswer> answers;
+  displays.RequestChange({{{1, ModeOf(displays, 1, 2)}}, ChangePurpose::kUserChoice},
+                         [&](ChangeAnswer) {
+                           EXPECT_FALSE(displays.ChangePending());
+                           displays.AnswerLater(false);
+                           Request(displays, 2, ModeOf(displays, 2, 0), answers);
+                         });
+  ASSERT_TRUE(displays.AnswerPendingChange());
+  EXPECT_EQ(answers, std::vector<ChangeAnswer>{ChangeAnswer::kApplied});
 }
 
 TEST(FakeDisplayServices, FiresTheCallbackWithTheChosenFlagsUntilRemoved) {

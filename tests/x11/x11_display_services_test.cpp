@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/edid_bytes.h"
+#include "support/edid_bytes.h"
 #include "x11/output_properties.h"
 #include "x11/xorg_server.h"
 #include "x11/xrandr_report.h"
@@ -20,14 +20,24 @@ namespace qozvar {
 namespace {
 
 // A mode that no back end of ours made.
-class ForeignMode final : public DisplayMode {
- public:
-  std::int64_t Width() const override { return 1280; }
-  std::int64_t Height() const override { return 720; }
-  std::int64_t PixelWidth() const override { return 1280; }
-  std::int64_t PixelHeight() const override { return 720; }
-  double RefreshRate() const override { return 60; }
-};
+ModeHandle ForeignMode() { return std::make_shared<DisplayMode>(1280, 720, 60.0, 1.0, "foreign"); }
+
+// The answer to a request for these changes, which X11 gives before RequestChange returns;
+// nullopt when it did not.
+std::optional<ChangeAnswer> Answer(DisplayServices& services, std::vector<DisplayChange> changes) {
+  std::optional<ChangeAnswer> answer;
+  int answers = 0;
+  services.RequestChange({std::move(changes), ChangePurpose::kUserChoice}, [&](ChangeAnswer given) {
+    answer = given;
+    ++answers;
+  });
+  EXPECT_LE(answers, 1);
+  return answer;
+}
+
+std::optional<ChangeAnswer> Switch(DisplayServices& services, DisplayId display, ModeHandle mode) {
+  return Answer(services, {{display, std::move(mode)}});
+}
 
 class X11DisplayServicesTest : public ::testing::Test {
  protected:
@@ -140,6 +150,9 @@ TEST_F(X11DisplayServicesTest, NamesAndIdsComeFromTheMonitorsEdid) {
   const std::vector<DisplayId> ids = Ids();
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(services_->ScreenName(ids[1]), "Qoz Monitor");
+  EXPECT_EQ(services_->ConnectorName(ids[1]), "DUMMY1");
+  EXPECT_EQ(services_->ConnectorName(ids[0]), "DUMMY0");
+  EXPECT_EQ(services_->ConnectorName(12345), "");
   EXPECT_TRUE(services_->IsBuiltin(ids[1]));
   EXPECT_FALSE(services_->IsBuiltin(ids[0]));
   EXPECT_NE(ids[1], without_edid);
@@ -204,7 +217,7 @@ TEST_F(X11DisplayServicesTest, SwitchesAModeAsXrandrThenReports) {
   const DisplayId id = Ids()[0];
   const ModeHandle fast = FindMode(id, 1920, 1080, 144);
   ASSERT_NE(fast, nullptr);
-  EXPECT_EQ(services_->SetDisplayMode(id, *fast), 0);
+  EXPECT_EQ(Switch(*services_, id, fast), ChangeAnswer::kApplied);
   const XrandrReport after_fast = Xrandr();
   const XrandrOutput* dummy0 = after_fast.Find("DUMMY0");
   ASSERT_NE(dummy0, nullptr);
@@ -219,7 +232,7 @@ TEST_F(X11DisplayServicesTest, SwitchesAModeAsXrandrThenReports) {
 
   const ModeHandle small = FindMode(id, 1024, 768);
   ASSERT_NE(small, nullptr);
-  EXPECT_EQ(services_->SetDisplayMode(id, *small), 0);
+  EXPECT_EQ(Switch(*services_, id, small), ChangeAnswer::kApplied);
   const XrandrReport report = Xrandr();
   EXPECT_EQ(report.screen_width, 1024);
   EXPECT_EQ(report.screen_height, 768);
@@ -227,7 +240,7 @@ TEST_F(X11DisplayServicesTest, SwitchesAModeAsXrandrThenReports) {
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->Width(), 1024);
   // Switching to the mode already set changes nothing and succeeds.
-  EXPECT_EQ(services_->SetDisplayMode(id, *small), 0);
+  EXPECT_EQ(Switch(*services_, id, small), ChangeAnswer::kApplied);
 }
 
 TEST_F(X11DisplayServicesTest, SwitchOfTheLeftDisplayMovesTheRightOneWithItsEdge) {
@@ -242,7 +255,7 @@ TEST_F(X11DisplayServicesTest, SwitchOfTheLeftDisplayMovesTheRightOneWithItsEdge
                           Step{1920, 1080, 1920, 3200, 1080}}) {
     const ModeHandle mode = FindMode(left, step.width, step.height);
     ASSERT_NE(mode, nullptr);
-    ASSERT_EQ(services_->SetDisplayMode(left, *mode), 0);
+    ASSERT_EQ(Switch(*services_, left, mode), ChangeAnswer::kApplied);
     const XrandrReport report = Xrandr();
     const XrandrOutput* right = report.Find("DUMMY1");
     ASSERT_NE(right, nullptr);
@@ -253,6 +266,43 @@ TEST_F(X11DisplayServicesTest, SwitchOfTheLeftDisplayMovesTheRightOneWithItsEdge
     EXPECT_EQ(report.screen_width, step.screen_width);
     EXPECT_EQ(report.screen_height, step.screen_height);
   }
+}
+
+// The restore asks for every display at once: each is switched, and one that cannot be is the
+// answer while the others still change.
+TEST_F(X11DisplayServicesTest, SwitchesEveryDisplayOfOneRequest) {
+  AddOutput("DUMMY1", "1280x720");
+  const std::vector<DisplayId> ids = Ids();
+  ASSERT_EQ(ids.size(), 2u);
+  const ModeHandle left = FindMode(ids[0], 1024, 768);
+  const ModeHandle right = FindMode(ids[1], 1280, 720);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(Answer(*services_, {{ids[0], left}, {ids[1], right}}), ChangeAnswer::kApplied);
+  EXPECT_EQ(Xrandr().Find("DUMMY0")->width, 1024);
+  EXPECT_EQ(Xrandr().Find("DUMMY1")->x, 1024);
+
+  const ModeHandle back = FindMode(ids[0], 1920, 1080);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Answer(*services_, {{12345, right}, {ids[0], back}}), ChangeAnswer::kDisplayGone);
+  EXPECT_EQ(Xrandr().Find("DUMMY0")->width, 1920);
+}
+
+TEST_F(X11DisplayServicesTest, GivesItsConnectionToTheEventLoop) {
+  const DisplayEventSource source = services_->EventSource();
+  EXPECT_EQ(source.fd, services_->ConnectionFd());
+  ASSERT_TRUE(source.on_readable);
+  ASSERT_TRUE(source.before_sleep);
+  int callbacks = 0;
+  services_->RegisterReconfigurationCallback(
+      [&callbacks](DisplayId, std::uint32_t) { ++callbacks; });
+  ASSERT_TRUE(server_.Run("xrandr --output DUMMY0 --mode 1280x720"));
+  for (int i = 0; i < 50 && callbacks == 0; ++i) {
+    pollfd watched{source.fd, POLLIN, 0};
+    poll(&watched, 1, 100);
+    source.on_readable();
+  }
+  EXPECT_GE(callbacks, 1);
 }
 
 TEST_F(X11DisplayServicesTest, RefusesModesTheOutputDoesNotOfferAndDisplaysThatAreOff) {
@@ -266,16 +316,16 @@ TEST_F(X11DisplayServicesTest, RefusesModesTheOutputDoesNotOfferAndDisplaysThatA
   ASSERT_NE(only_on_dummy1, nullptr);
   const std::string before = server_.Output("xrandr --current");
 
-  EXPECT_NE(services_->SetDisplayMode(ids[0], *only_on_dummy1), 0);
-  EXPECT_NE(services_->SetDisplayMode(ids[0], ForeignMode()), 0);
-  EXPECT_NE(services_->SetDisplayMode(12345, *only_on_dummy1), 0);
+  EXPECT_EQ(Switch(*services_, ids[0], only_on_dummy1), ChangeAnswer::kRefused);
+  EXPECT_EQ(Switch(*services_, ids[0], ForeignMode()), ChangeAnswer::kRefused);
+  EXPECT_EQ(Switch(*services_, 12345, only_on_dummy1), ChangeAnswer::kDisplayGone);
   EXPECT_EQ(server_.Output("xrandr --current"), before);
 
   const ModeHandle kept = FindMode(ids[1], 1024, 768);
   ASSERT_EQ(kept, nullptr) << "DUMMY1 lists only the modes added to it";
   const ModeHandle listed = FindMode(ids[1], 1000, 700, 62);
   ASSERT_TRUE(server_.Run("xrandr --output DUMMY1 --off"));
-  EXPECT_NE(services_->SetDisplayMode(ids[1], *listed), 0);
+  EXPECT_EQ(Switch(*services_, ids[1], listed), ChangeAnswer::kDisplayGone);
   const XrandrReport after_off = Xrandr();
   ASSERT_NE(after_off.Find("DUMMY1"), nullptr);
   EXPECT_FALSE(after_off.Find("DUMMY1")->has_geometry);
@@ -328,7 +378,7 @@ TEST_F(X11DisplayServicesTest, ABrokenConnectionLeavesAnEmptyListAndNoCrash) {
   EXPECT_FALSE(services_->CopyAllDisplayModes(id, nullptr).has_value());
   EXPECT_FALSE(services_->IsBuiltin(id));
   EXPECT_EQ(services_->ScreenName(id), "");
-  EXPECT_NE(services_->SetDisplayMode(id, *kept), 0);
+  EXPECT_EQ(Switch(*services_, id, kept), ChangeAnswer::kDisplayGone);
   EXPECT_EQ(kept->Width(), 1920);  // a kept handle still reads
   services_->ProcessPendingEvents();
 }
@@ -340,7 +390,8 @@ TEST(X11DisplayServicesWithoutServer, ReportsFailureForADisplayThatCannotBeOpene
   std::vector<DisplayId> ids;
   EXPECT_NE(services.GetActiveDisplayList(8, ids), 0);
   EXPECT_TRUE(ids.empty());
-  EXPECT_NE(services.SetDisplayMode(1, ForeignMode()), 0);
+  EXPECT_EQ(Switch(services, 1, ForeignMode()), ChangeAnswer::kRefused);
+  EXPECT_EQ(services.EventSource().fd, -1);
   services.ProcessPendingEvents();
 }
 

@@ -1,5 +1,5 @@
 // The order in which the fakes were asked to do things, as short lines such as
-// "menus.NewPopupMenu 0" or "displays.SetDisplayMode 5". Fakes of one run share one log.
+// "menus.NewPopupMenu 0" or "displays.RequestChange 1". Fakes of one run share one log.
 #pragma once
 
 #include <memory>

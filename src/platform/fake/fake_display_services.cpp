@@ -6,23 +6,25 @@
 namespace qozvar {
 namespace {
 
-// A mode of the fake: remembers its display so that a switch can tell whose it is, and
+std::string KeyOf(const FakeMode& mode) {
+  return std::to_string(mode.pixel_width) + "x" + std::to_string(mode.pixel_height) + "@" +
+         std::to_string(mode.refresh_hz) + "*" + std::to_string(mode.scale);
+}
+
+// A mode of the fake: remembers its display so that a change can tell whose it is, and
 // counts itself while alive.
 class FakeDisplayMode final : public DisplayMode {
  public:
   FakeDisplayMode(DisplayId display, const FakeMode& mode, std::shared_ptr<std::int64_t> live)
-      : display_(display), mode_(mode), live_(std::move(live)) {
+      : DisplayMode(mode.pixel_width, mode.pixel_height, mode.refresh_hz, mode.scale, KeyOf(mode)),
+        display_(display),
+        mode_(mode),
+        live_(std::move(live)) {
     ++*live_;
   }
   ~FakeDisplayMode() override { --*live_; }
   FakeDisplayMode(const FakeDisplayMode&) = delete;
   FakeDisplayMode& operator=(const FakeDisplayMode&) = delete;
-
-  std::int64_t Width() const override { return mode_.width; }
-  std::int64_t Height() const override { return mode_.height; }
-  std::int64_t PixelWidth() const override { return mode_.pixel_width; }
-  std::int64_t PixelHeight() const override { return mode_.pixel_height; }
-  double RefreshRate() const override { return mode_.refresh_hz; }
 
   DisplayId Display() const { return display_; }
   const FakeMode& Mode() const { return mode_; }
@@ -32,8 +34,6 @@ class FakeDisplayMode final : public DisplayMode {
   FakeMode mode_;
   std::shared_ptr<std::int64_t> live_;
 };
-
-constexpr int kRefusedSwitch = 1000;
 
 }  // namespace
 
@@ -101,27 +101,71 @@ bool FakeDisplayServices::IsBuiltin(DisplayId display) {
   return found != nullptr && found->builtin;
 }
 
-int FakeDisplayServices::SetDisplayMode(DisplayId display, const DisplayMode& mode) {
-  log_->Add("displays.SetDisplayMode " + std::to_string(display));
-  const auto* fake_mode = dynamic_cast<const FakeDisplayMode*>(&mode);
-  FakeSwitch request{display, {}, 0};
-  if (fake_mode != nullptr) request.mode = fake_mode->Mode();
-
-  FakeDisplay* found = Find(display);
-  const bool offered =
-      found != nullptr && fake_mode != nullptr && fake_mode->Display() == display &&
-      std::find(found->modes.begin(), found->modes.end(), fake_mode->Mode()) != found->modes.end();
-  if (refuse_next_switch_ != 0) {
-    request.result = std::exchange(refuse_next_switch_, 0);
-  } else if (failures.switches != 0) {
-    request.result = failures.switches;
-  } else if (!offered) {
-    request.result = kRefusedSwitch;
-  } else {
-    found->current = fake_mode->Mode();
+void FakeDisplayServices::RequestChange(ChangeRequest request, ChangeAnswerCallback answer) {
+  log_->Add("displays.RequestChange " + std::to_string(request.changes.size()));
+  FakeRequest& recorded = requests_.emplace_back();
+  recorded.purpose = request.purpose;
+  for (const DisplayChange& change : request.changes) {
+    const auto* mode = dynamic_cast<const FakeDisplayMode*>(change.mode.get());
+    recorded.switches.push_back({change.display, mode ? mode->Mode() : FakeMode{}, std::nullopt});
   }
-  switches_.push_back(request);
-  return request.result;
+  if (pending_) {
+    recorded.answer = ChangeAnswer::kNotAllowed;
+    for (FakeSwitch& each : recorded.switches) each.answer = recorded.answer;
+    answer(ChangeAnswer::kNotAllowed);
+    return;
+  }
+  PendingChange pending{requests_.size() - 1, std::move(request), std::exchange(next_answer_, {}),
+                        std::move(answer)};
+  if (answer_later_) {
+    pending_ = std::move(pending);
+  } else {
+    Finish(std::move(pending));
+  }
+}
+
+bool FakeDisplayServices::AnswerPendingChange() {
+  if (!pending_) return false;
+  PendingChange pending = std::move(*pending_);
+  pending_.reset();
+  Finish(std::move(pending));
+  return true;
+}
+
+ChangeAnswer FakeDisplayServices::Answer(const PendingChange& pending) {
+  if (pending.programmed) return *pending.programmed;
+  if (failures.changes) return *failures.changes;
+  std::vector<std::pair<FakeDisplay*, FakeMode>> applied;
+  for (const DisplayChange& change : pending.change.changes) {
+    FakeDisplay* display = Find(change.display);
+    if (display == nullptr) return ChangeAnswer::kDisplayGone;
+    const auto* mode = dynamic_cast<const FakeDisplayMode*>(change.mode.get());
+    const bool offered = mode != nullptr && mode->Display() == change.display &&
+                         std::find(display->modes.begin(), display->modes.end(), mode->Mode()) !=
+                             display->modes.end();
+    if (!offered) return ChangeAnswer::kRefused;
+    applied.emplace_back(display, mode->Mode());
+  }
+  for (auto& [display, mode] : applied) display->current = mode;
+  return ChangeAnswer::kApplied;
+}
+
+// Ready for the next request before the answer is given, as the interface promises.
+void FakeDisplayServices::Finish(PendingChange pending) {
+  const ChangeAnswer answer = Answer(pending);
+  FakeRequest& recorded = requests_[pending.request];
+  recorded.answer = answer;
+  for (FakeSwitch& each : recorded.switches) each.answer = answer;
+  log_->Add("displays.ChangeAnswered");
+  pending.answer(answer);
+}
+
+std::vector<FakeSwitch> FakeDisplayServices::Switches() const {
+  std::vector<FakeSwitch> switches;
+  for (const FakeRequest& request : requests_) {
+    switches.insert(switches.end(), request.switches.begin(), request.switches.end());
+  }
+  return switches;
 }
 
 int FakeDisplayServices::RegisterReconfigurationCallback(ReconfigurationCallback callback) {
@@ -139,6 +183,11 @@ void FakeDisplayServices::RemoveReconfigurationCallback() {
 std::string FakeDisplayServices::ScreenName(DisplayId display) {
   const FakeDisplay* found = Find(display);
   return found != nullptr ? found->name : std::string();
+}
+
+std::string FakeDisplayServices::ConnectorName(DisplayId display) {
+  const FakeDisplay* found = Find(display);
+  return found != nullptr ? found->connector : std::string();
 }
 
 }  // namespace qozvar

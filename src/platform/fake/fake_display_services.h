@@ -12,12 +12,13 @@
 
 namespace qozvar {
 
+// A mode as a display system gives it: pixels and the scale it shows them at. A HiDPI mode of
+// a retina panel is its pixels at scale 2; the points follow from PointsFromPixels.
 struct FakeMode {
-  std::int64_t width = 0;  // points
-  std::int64_t height = 0;
   std::int64_t pixel_width = 0;
   std::int64_t pixel_height = 0;
   double refresh_hz = 0.0;
+  double scale = 1.0;
   bool operator==(const FakeMode&) const = default;
 };
 
@@ -28,23 +29,32 @@ struct FakeDisplay {
   std::optional<FakeMode> current;             // nullopt: the current mode cannot be read
   std::vector<std::optional<FakeMode>> modes;  // nullopt: a null element of the mode list
   bool modes_unavailable = false;              // the mode list cannot be read at all
+  std::string connector = {};                  // "" when unknown
 };
 
-// Each switch asked for, refused or not.
+// One display's part of a change asked for, with the answer the whole request got (nullopt
+// while it waits).
 struct FakeSwitch {
   DisplayId display = 0;
   FakeMode mode;
-  int result = 0;
+  std::optional<ChangeAnswer> answer;
   bool operator==(const FakeSwitch&) const = default;
 };
 
-// Results the services give instead of the normal answer; 0 / false means no failure.
+// Each request, as asked.
+struct FakeRequest {
+  std::vector<FakeSwitch> switches;
+  ChangePurpose purpose = ChangePurpose::kUserChoice;
+  std::optional<ChangeAnswer> answer;  // nullopt while it waits
+};
+
+// Results the services give instead of the normal answer; 0 / false / nullopt means none.
 struct FakeDisplayFailures {
-  int active_display_list = 0;  // non-zero: GetActiveDisplayList fails with it
-  bool current_mode = false;    // CopyDisplayMode answers null for every display
-  bool all_modes = false;       // CopyAllDisplayModes answers nullopt for every display
-  int register_callback = 0;    // non-zero: the registration fails with it
-  int switches = 0;             // non-zero: every switch is refused with it
+  int active_display_list = 0;          // non-zero: GetActiveDisplayList fails with it
+  bool current_mode = false;            // CopyDisplayMode answers null for every display
+  bool all_modes = false;               // CopyAllDisplayModes answers nullopt for every one
+  int register_callback = 0;            // non-zero: the registration fails with it
+  std::optional<ChangeAnswer> changes;  // every request is answered so (kApplied: normally)
 };
 
 class FakeDisplayServices final : public DisplayServices {
@@ -59,12 +69,20 @@ class FakeDisplayServices final : public DisplayServices {
   void RemoveDisplay(DisplayId id);
   FakeDisplay* Find(DisplayId id);  // null when there is no such display
   const std::vector<FakeDisplay>& Displays() const { return displays_; }
-  // The next switch only is refused with `result` (non-zero).
-  void RefuseNextSwitch(int result = 1) { refuse_next_switch_ = result; }
+  // The next request only is answered with `answer` instead of the normal answer.
+  void AnswerNextChange(ChangeAnswer answer) { next_answer_ = answer; }
+  // While set, requests wait, as a compositor's do, until AnswerPendingChange.
+  void AnswerLater(bool later) { answer_later_ = later; }
+  // Answers the waiting request now, as the event loop would; false when none waits. The
+  // answer is found now: a display that went away meanwhile makes it kDisplayGone.
+  bool AnswerPendingChange();
+  bool ChangePending() const { return pending_.has_value(); }
   FakeDisplayFailures failures;
 
   // --- what the program did
-  const std::vector<FakeSwitch>& Switches() const { return switches_; }
+  const std::vector<FakeRequest>& Requests() const { return requests_; }
+  // The switches of every request, in order.
+  std::vector<FakeSwitch> Switches() const;
   // Mode handles alive now, wherever they are held.
   std::int64_t LiveModeHandles() const { return *live_handles_; }
   bool CallbackRegistered() const { return static_cast<bool>(callback_); }
@@ -78,10 +96,15 @@ class FakeDisplayServices final : public DisplayServices {
   std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
                                                const ModeListOptions* options) override;
   bool IsBuiltin(DisplayId display) override;
-  int SetDisplayMode(DisplayId display, const DisplayMode& mode) override;
+  std::string ScreenName(DisplayId display) override;
+  std::string ConnectorName(DisplayId display) override;
+  void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
-  std::string ScreenName(DisplayId display) override;
+  // No events of its own: tests fire them.
+  DisplayEventSource EventSource() override { return {}; }
+  bool IsBroken() override { return broken; }
+  bool broken = false;
 
   // The options the last mode list was asked with; nullopt when none were passed.
   const std::optional<ModeListOptions>& LastModeListOptions() const {
@@ -89,13 +112,24 @@ class FakeDisplayServices final : public DisplayServices {
   }
 
  private:
+  struct PendingChange {
+    std::size_t request = 0;  // index into requests_
+    ChangeRequest change;
+    std::optional<ChangeAnswer> programmed;
+    ChangeAnswerCallback answer;
+  };
+
   ModeHandle MakeHandle(DisplayId display, const FakeMode& mode) const;
+  ChangeAnswer Answer(const PendingChange& pending);
+  void Finish(PendingChange pending);
 
   std::vector<FakeDisplay> displays_;
   SharedCallLog log_;
   std::shared_ptr<std::int64_t> live_handles_ = std::make_shared<std::int64_t>(0);
-  std::vector<FakeSwitch> switches_;
-  int refuse_next_switch_ = 0;
+  std::vector<FakeRequest> requests_;
+  std::optional<ChangeAnswer> next_answer_;
+  bool answer_later_ = false;
+  std::optional<PendingChange> pending_;
   ReconfigurationCallback callback_;
   std::optional<ModeListOptions> last_mode_list_options_;
 };

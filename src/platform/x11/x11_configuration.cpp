@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/x11/connector_names.h"
-#include "platform/x11/display_ids.h"
-#include "platform/x11/edid.h"
+#include "platform/display_rules/connector_names.h"
+#include "platform/display_rules/display_identity.h"
+#include "platform/display_rules/edid.h"
 #include "platform/x11/mode_timing.h"
 
 namespace qozvar {
@@ -167,7 +167,8 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
 
   std::vector<DisplayId> ids;
   for (std::size_t i = 0; i < configuration.outputs.size(); ++i) {
-    ids.push_back(DisplayIdFor(identities[i], configuration.outputs[i].connector));
+    ids.push_back(
+        DisplayIdFor(IdentityFromEdid(identities[i], configuration.outputs[i].connector)));
   }
   MakeDisplayIdsDistinct(ids);
   for (std::size_t i = 0; i < ids.size(); ++i) configuration.outputs[i].id = ids[i];

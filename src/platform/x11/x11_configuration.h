@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/display_rules/layout_planner.h"
 #include "platform/display_services.h"
-#include "platform/x11/crtc_layout.h"
 #include "platform/x11/x11_connection.h"
 
 namespace qozvar {

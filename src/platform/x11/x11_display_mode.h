@@ -2,21 +2,20 @@
 // are freed.
 #pragma once
 
+#include <string>
+
 #include "platform/display_services.h"
 #include "platform/x11/x11_configuration.h"
 
 namespace qozvar {
 
+// On X11 a point is a pixel: every mode is at scale 1. The key is the RandR mode's id.
 class X11DisplayMode final : public DisplayMode {
  public:
-  X11DisplayMode(RROutput output, const X11ModeInfo& info) : output_(output), info_(info) {}
-
-  // On X11 a point is a pixel.
-  std::int64_t Width() const override { return info_.width; }
-  std::int64_t Height() const override { return info_.height; }
-  std::int64_t PixelWidth() const override { return info_.width; }
-  std::int64_t PixelHeight() const override { return info_.height; }
-  double RefreshRate() const override { return info_.refresh_hz; }
+  X11DisplayMode(RROutput output, const X11ModeInfo& info)
+      : DisplayMode(info.width, info.height, info.refresh_hz, 1.0, std::to_string(info.id)),
+        output_(output),
+        info_(info) {}
 
   RROutput output() const { return output_; }
   const X11ModeInfo& info() const { return info_; }

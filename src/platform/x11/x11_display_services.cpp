@@ -46,6 +46,26 @@ struct X11DisplayServices::State {
   void Notify() {
     if (callback) callback(0, 0);
   }
+
+  ChangeAnswer Switch(const DisplayChange& change) {
+    const auto* mode = dynamic_cast<const X11DisplayMode*>(change.mode.get());
+    if (mode == nullptr) return ChangeAnswer::kRefused;
+    if (!Usable()) return ChangeAnswer::kDisplayGone;
+    configuration.reset();
+    const ModeSwitchResult result = SwitchDisplayMode(*connection, change.display, *mode);
+    if (connection->broken()) return ChangeAnswer::kDisplayGone;
+    switch (result) {
+      case ModeSwitchResult::kApplied:
+        return ChangeAnswer::kApplied;
+      case ModeSwitchResult::kDisplayGone:
+        return ChangeAnswer::kDisplayGone;
+      case ModeSwitchResult::kModeNotListed:
+      case ModeSwitchResult::kDoesNotFit:
+      case ModeSwitchResult::kRefusedByServer:
+        break;
+    }
+    return ChangeAnswer::kRefused;
+  }
 };
 
 X11DisplayServices::X11DisplayServices(const char* display_name)
@@ -59,15 +79,13 @@ int X11DisplayServices::ConnectionFd() const {
   return state_->Usable() ? ConnectionNumber(state_->connection->display()) : -1;
 }
 
-bool X11DisplayServices::IsBroken() const {
+bool X11DisplayServices::IsBroken() {
   return state_->connection != nullptr && state_->connection->broken();
 }
 
-bool X11DisplayServices::CheckConnection() {
-  if (!state_->Usable()) return false;
-  X11RequestScope scope(*state_->connection);
-  scope.Sync();
-  return !state_->connection->broken();
+DisplayEventSource X11DisplayServices::EventSource() {
+  const auto take_events = [this] { ProcessPendingEvents(); };
+  return DisplayEventSource{ConnectionFd(), take_events, take_events};
 }
 
 void X11DisplayServices::ProcessPendingEvents() {
@@ -133,11 +151,21 @@ bool X11DisplayServices::IsBuiltin(DisplayId display) {
   return output != nullptr && output->builtin;
 }
 
-int X11DisplayServices::SetDisplayMode(DisplayId display, const DisplayMode& mode) {
-  const auto* x11_mode = dynamic_cast<const X11DisplayMode*>(&mode);
-  if (x11_mode == nullptr || !state_->Usable()) return -1;
-  state_->configuration.reset();
-  return static_cast<int>(SwitchDisplayMode(*state_->connection, display, *x11_mode));
+std::string X11DisplayServices::ConnectorName(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr ? output->connector : std::string();
+}
+
+// The displays are switched one after another, each with the server grabbed; one that cannot
+// take its mode leaves the others to be tried all the same, and the first failure is the
+// answer. X11 keeps no configuration of its own, so the purpose changes nothing.
+void X11DisplayServices::RequestChange(ChangeRequest request, ChangeAnswerCallback answer) {
+  ChangeAnswer result = ChangeAnswer::kApplied;
+  for (const DisplayChange& change : request.changes) {
+    const ChangeAnswer one = state_->Switch(change);
+    if (result == ChangeAnswer::kApplied) result = one;
+  }
+  answer(result);
 }
 
 int X11DisplayServices::RegisterReconfigurationCallback(ReconfigurationCallback callback) {

@@ -19,14 +19,11 @@ class X11DisplayServices final : public DisplayServices {
 
   // The socket to watch for display events; -1 when not connected or the connection broke.
   int ConnectionFd() const;
-  // True once the connection to the server broke: the display list is then empty for good.
-  bool IsBroken() const;
-  // One round trip to the server: false when the connection is broken or breaks meanwhile.
-  bool CheckConnection();
   // Reads every event that has arrived, without blocking, and calls the reconfiguration
   // callback once when they include screen, CRTC or output changes (display 0, flags 0: X11
-  // has no begin notice). When the connection breaks here, the callback is called too, as all
-  // displays are then gone; stop watching the socket then, it stays readable.
+  // has no begin notice). A server that went away is found here too (IsBroken() turns true),
+  // and the callback is called, as all displays are then gone; stop watching the socket then,
+  // it stays readable.
   void ProcessPendingEvents();
 
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
@@ -34,10 +31,17 @@ class X11DisplayServices final : public DisplayServices {
   std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
                                                const ModeListOptions* options) override;
   bool IsBuiltin(DisplayId display) override;
-  int SetDisplayMode(DisplayId display, const DisplayMode& mode) override;
+  std::string ScreenName(DisplayId display) override;
+  std::string ConnectorName(DisplayId display) override;  // the RandR output's name
+  // Switches at once, so the answer always comes before this returns.
+  void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
-  std::string ScreenName(DisplayId display) override;
+  // The connection's socket; ProcessPendingEvents on readable and before the loop sleeps, as
+  // Xlib may queue events while it answers a request.
+  DisplayEventSource EventSource() override;
+  // True once the connection to the server broke: the display list is then empty for good.
+  bool IsBroken() override;
 
  private:
   struct State;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/x11/crtc_layout.h"
+#include "platform/display_rules/layout_planner.h"
 #include "platform/x11/x11_configuration.h"
 
 namespace qozvar {
@@ -153,7 +153,8 @@ bool ListsMode(const X11Output& output, const X11Configuration& configuration,
   if (std::find(output.modes.begin(), output.modes.end(), id) == output.modes.end()) return false;
   // Mode ids are reused once a mode is deleted; the handle must still describe the same size.
   const X11ModeInfo* listed = configuration.FindMode(id);
-  return listed != nullptr && listed->width == mode.Width() && listed->height == mode.Height();
+  return listed != nullptr && listed->width == mode.PixelWidth() &&
+         listed->height == mode.PixelHeight();
 }
 
 ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId display,
@@ -180,7 +181,7 @@ ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId d
   Arrangement wanted;
   for (std::size_t i = 0; i < before.crtcs.size(); ++i) {
     const X11Crtc& each = before.crtcs[i];
-    wanted.crtcs.push_back(CrtcSetting{each.id, layout->crtcs[i],
+    wanted.crtcs.push_back(CrtcSetting{each.id, layout->displays[i],
                                        i == switched ? mode.info().id : each.mode, each.rotation,
                                        each.outputs});
   }

@@ -1,4 +1,4 @@
-#include "x11/edid_bytes.h"
+#include "support/edid_bytes.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
-// Reading a monitor's identity and name from its EDID base block. Pure functions on bytes.
+// Reading a monitor's identity and name from its EDID base block. Pure functions on bytes;
+// every back end that is handed the raw EDID (the X server, the KDE output devices) uses them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Monitor names and identities read from EDID bytes, including damaged ones.
-#include "platform/x11/edid.h"
+#include "platform/display_rules/edid.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "x11/edid_bytes.h"
+#include "support/edid_bytes.h"
 
 namespace qozvar {
 namespace {

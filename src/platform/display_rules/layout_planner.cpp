@@ -1,4 +1,4 @@
-#include "platform/x11/crtc_layout.h"
+#include "platform/display_rules/layout_planner.h"
 
 #include <algorithm>
 
@@ -24,21 +24,21 @@ Extent UnionExtent(std::span<const ScreenRect> rects) {
 
 }  // namespace
 
-std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> crtcs,
+std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> displays,
                                                std::size_t switched, std::int64_t new_width,
                                                std::int64_t new_height,
                                                const ScreenSizeRange& range) {
-  if (switched >= crtcs.size() || new_width < 1 || new_height < 1) return std::nullopt;
-  const ScreenRect old = crtcs[switched];
+  if (switched >= displays.size() || new_width < 1 || new_height < 1) return std::nullopt;
+  const ScreenRect old = displays[switched];
   const std::int64_t old_right = old.x + old.width;
   const std::int64_t old_bottom = old.y + old.height;
   const std::int64_t dx = new_width - old.width;
   const std::int64_t dy = new_height - old.height;
 
   ModeSwitchLayout layout;
-  layout.crtcs.assign(crtcs.begin(), crtcs.end());
-  for (std::size_t i = 0; i < layout.crtcs.size(); ++i) {
-    ScreenRect& rect = layout.crtcs[i];
+  layout.displays.assign(displays.begin(), displays.end());
+  for (std::size_t i = 0; i < layout.displays.size(); ++i) {
+    ScreenRect& rect = layout.displays[i];
     if (i == switched) {
       rect.width = new_width;
       rect.height = new_height;
@@ -48,8 +48,8 @@ std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> crtcs
     if (rect.y >= old_bottom) rect.y += dy;
   }
 
-  const Extent before = UnionExtent(crtcs);
-  const Extent after = UnionExtent(layout.crtcs);
+  const Extent before = UnionExtent(displays);
+  const Extent after = UnionExtent(layout.displays);
   if (after.width > range.max_width || after.height > range.max_height) return std::nullopt;
   if (after != before) {
     layout.resize_screen = true;

@@ -1,87 +1,13 @@
-// Display ids, refresh rates and the arrangement after a switch: the X11 back end's arithmetic,
-// without an X server.
+// Where the neighbours of a display go when it changes size.
+#include "platform/display_rules/layout_planner.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
 #include <vector>
-
-#include "platform/x11/connector_names.h"
-#include "platform/x11/crtc_layout.h"
-#include "platform/x11/display_ids.h"
-#include "platform/x11/mode_timing.h"
 
 namespace qozvar {
 namespace {
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& test) {
-  return test.param.what;
-}
-
-TEST(ConnectorNames, TellBuiltinPanelsByTheirPrefix) {
-  for (const char* builtin : {"eDP-1", "eDP1", "LVDS-1", "LVDS", "DSI-1"}) {
-    EXPECT_TRUE(IsBuiltinConnectorName(builtin)) << builtin;
-  }
-  for (const char* external : {"HDMI-1", "DP-1", "DVI-I-1", "VGA-1", "DUMMY0", "edp-1", ""}) {
-    EXPECT_FALSE(IsBuiltinConnectorName(external)) << external;
-  }
-}
-
-TEST(DisplayIds, AreFnv1aOfTheConnectorNameWithoutEdid) {
-  // Published FNV-1a test values.
-  EXPECT_EQ(DisplayIdFor(std::nullopt, "a"), 0xE40C292Cu);
-  EXPECT_EQ(DisplayIdFor(std::nullopt, "foobar"), 0xBF9CF968u);
-}
-
-TEST(DisplayIds, TellMonitorsAndConnectorsApart) {
-  const EdidIdentity monitor{0x10AC, 0xA0C4, 1234};
-  const EdidIdentity same_model_other_serial{0x10AC, 0xA0C4, 1235};
-  const std::vector<DisplayId> ids = {DisplayIdFor(monitor, "DP-1"), DisplayIdFor(monitor, "DP-2"),
-                                      DisplayIdFor(same_model_other_serial, "DP-1"),
-                                      DisplayIdFor(std::nullopt, "DP-1")};
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    EXPECT_NE(ids[i], 0u);
-    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]) << i << " and " << j;
-  }
-  EXPECT_EQ(DisplayIdFor(monitor, "DP-1"), ids[0]);
-}
-
-TEST(DisplayIds, RepeatedIdsBecomeDistinctTheSameWayEveryTime) {
-  std::vector<DisplayId> ids = {7, 9, 7, 7, 9};
-  std::vector<DisplayId> again = ids;
-  MakeDisplayIdsDistinct(ids);
-  MakeDisplayIdsDistinct(again);
-  EXPECT_EQ(ids, again);
-  EXPECT_EQ(ids[0], 7u);  // the first keeps its id
-  EXPECT_EQ(ids[1], 9u);
-  std::vector<DisplayId> sorted = ids;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
-}
-
-struct RefreshCase {
-  const char* what;
-  ModeTiming timing;
-  double refresh_hz;
-};
-
-class RefreshRateTest : public ::testing::TestWithParam<RefreshCase> {};
-
-TEST_P(RefreshRateTest, IsTheDotClockOverTheTotals) {
-  EXPECT_NEAR(RefreshRateOf(GetParam().timing), GetParam().refresh_hz, 0.005);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RefreshRateTest,
-    ::testing::Values(RefreshCase{"progressive", {148500000, 2200, 1125, false, false}, 60.0},
-                      RefreshCase{"fast", {451720000, 2672, 1174, false, false}, 144.0},
-                      RefreshCase{"interlaced", {74250000, 2200, 1125, false, true}, 60.0},
-                      RefreshCase{"double_scan", {20000000, 528, 314, true, false}, 60.32},
-                      RefreshCase{"no_h_total", {148500000, 0, 1125, false, false}, 0.0},
-                      RefreshCase{"no_v_total", {148500000, 2200, 0, false, false}, 0.0},
-                      RefreshCase{"no_clock", {0, 2200, 1125, false, false}, 0.0}),
-    CaseName<RefreshCase>);
 
 constexpr ScreenSizeRange kRange{320, 200, 8192, 8192};
 
@@ -102,7 +28,7 @@ TEST_P(PlanModeSwitchTest, MovesTheNeighboursWithTheEdge) {
   const std::optional<ModeSwitchLayout> layout =
       PlanModeSwitch(c.before, c.switched, c.new_width, c.new_height, kRange);
   ASSERT_TRUE(layout.has_value());
-  EXPECT_EQ(layout->crtcs, c.after);
+  EXPECT_EQ(layout->displays, c.after);
   EXPECT_EQ(layout->resize_screen, c.resize_screen);
   if (c.resize_screen) {
     EXPECT_EQ(layout->screen_width, c.screen_width);
@@ -184,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  320,
                                  200}),
-    CaseName<LayoutCase>);
+    [](const ::testing::TestParamInfo<LayoutCase>& test) { return test.param.what; });
 
 TEST(PlanModeSwitch, RefusesAnArrangementLargerThanTheScreenCanBe) {
-  const std::vector<ScreenRect> crtcs = {{0, 0, 4096, 2160}, {4096, 0, 3840, 2160}};
-  EXPECT_FALSE(PlanModeSwitch(crtcs, 0, 5120, 2880, kRange).has_value());
+  const std::vector<ScreenRect> displays = {{0, 0, 4096, 2160}, {4096, 0, 3840, 2160}};
+  EXPECT_FALSE(PlanModeSwitch(displays, 0, 5120, 2880, kRange).has_value());
 }
 
 // The screen may be exactly as large as its maximum, not one pixel more, in either direction.
@@ -203,9 +129,9 @@ TEST(PlanModeSwitch, TakesTheMaximumScreenSizeAndNothingBeyond) {
 }
 
 TEST(PlanModeSwitch, RefusesAnUnknownCrtcOrAnEmptySize) {
-  const std::vector<ScreenRect> crtcs = {{0, 0, 1920, 1080}};
-  EXPECT_FALSE(PlanModeSwitch(crtcs, 1, 1280, 720, kRange).has_value());
-  EXPECT_FALSE(PlanModeSwitch(crtcs, 0, 0, 720, kRange).has_value());
+  const std::vector<ScreenRect> displays = {{0, 0, 1920, 1080}};
+  EXPECT_FALSE(PlanModeSwitch(displays, 1, 1280, 720, kRange).has_value());
+  EXPECT_FALSE(PlanModeSwitch(displays, 0, 0, 720, kRange).has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/x11/connector_names.h"
+#include "platform/display_rules/connector_names.h"
 
 namespace qozvar {
 

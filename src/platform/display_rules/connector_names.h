@@ -1,4 +1,5 @@
-// What a RandR connector name says about the display behind it.
+// What a connector name (the kernel's, as X11 and the compositors give it) says about the
+// display behind it.
 #pragma once
 
 #include <string_view>

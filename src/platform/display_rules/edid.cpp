@@ -1,4 +1,4 @@
-#include "platform/x11/edid.h"
+#include "platform/display_rules/edid.h"
 
 #include <algorithm>
 #include <array>
