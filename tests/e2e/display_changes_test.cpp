@@ -38,7 +38,7 @@ TEST_F(EndToEnd, ChoosingAModeOfADisplaySwitchedOffMeanwhileShowsTheAlertAndChan
   Choose({"About Qoz-Var..."});
   std::vector<desktop::WindowInfo> about;
   ASSERT_TRUE(WaitUntil([&] { return !(about = ProgramDialogs()).empty(); }));
-  Choose({"DUMMY1", MenuTitleOf(*other).c_str()});
+  Choose({"DUMMY1", MenuTitleOf(dummy1, *other).c_str()});
   desktop_->Xrandr({"--output", "DUMMY1", "--off"});
   ASSERT_TRUE(x_->PressKey(about[0].id, "Return"));
 

@@ -32,7 +32,7 @@ class EndToEndOpenBox : public EndToEnd {
     ASSERT_NE(other, nullptr);
     const std::vector<desktop::WindowInfo> about = OpenAbout();
     ASSERT_FALSE(about.empty());
-    Choose({"DUMMY1", MenuTitleOf(*other).c_str()});
+    Choose({"DUMMY1", MenuTitleOf(dummy1, *other).c_str()});
     desktop_->Xrandr({"--output", "DUMMY1", "--off"});
     ASSERT_TRUE(x_->PressKey(about[0].id, "Return"));
     ASSERT_TRUE(WaitUntil([&] {
