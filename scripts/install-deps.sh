@@ -16,6 +16,8 @@ packages=(
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
   dbus dbus-x11 trayer imagemagick libxtst-dev libsm-dev
+  # a bare X server without RandR, for the program's messages
+  xvfb
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # a German locale, to prove that numbers are written the same whatever the locale

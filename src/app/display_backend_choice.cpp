@@ -10,14 +10,17 @@ namespace {
 struct BackendEntry {
   const char* name;
   const char* qt_platform;
-  // Null when this session has no such display system.
-  std::unique_ptr<DisplayServices> (*open)();
+  // Null when this session has no such display system; `why_not` then says what is missing.
+  std::unique_ptr<DisplayServices> (*open)(std::string& why_not);
 };
 
 #if QOZVAR_BACKEND_X11
-std::unique_ptr<DisplayServices> OpenX11() {
+std::unique_ptr<DisplayServices> OpenX11(std::string& why_not) {
   auto services = std::make_unique<X11DisplayServices>();
-  if (services->ConnectionFd() < 0) return nullptr;
+  if (services->ConnectionFd() < 0) {
+    why_not = services->WhyNotConnected();
+    return nullptr;
+  }
   return services;
 }
 #endif
@@ -34,11 +37,16 @@ constexpr BackendEntry kBackends[] = {
 
 }  // namespace
 
-std::optional<DisplayBackend> ChooseDisplayBackend() {
+std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
+  why_none.clear();
   for (const BackendEntry& entry : kBackends) {
-    if (std::unique_ptr<DisplayServices> services = entry.open()) {
+    std::string why_not;
+    if (std::unique_ptr<DisplayServices> services = entry.open(why_not)) {
+      why_none.clear();
       return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
     }
+    if (!why_none.empty()) why_none += "; ";
+    why_none += std::string(entry.name) + ": " + why_not;
   }
   return std::nullopt;
 }

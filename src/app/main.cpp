@@ -20,6 +20,7 @@
 #include "app/program_state.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "display/recent_modes.h"
+#include "platform/qt/qt_platform_check.h"
 #include "platform/qt/qt_toolkit.h"
 #include "services/files.h"
 
@@ -120,14 +121,21 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  std::string why_no_backend;
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
   if (!backend) {
     // Without a display system there is neither a tray nor a display to switch.
-    std::fputs("qoz-var: found no display system to work with\n", stderr);
+    std::fprintf(stderr, "qoz-var: found no display system to work with (%s)\n",
+                 why_no_backend.c_str());
     return 1;
   }
   if (!backend->qt_platform.empty()) {
     setenv("QT_QPA_PLATFORM", backend->qt_platform.c_str(), /*overwrite=*/0);
+  }
+  // Qt would abort inside its start-up; the user learns why instead.
+  if (const std::string why = qozvar::WhyQtPlatformCannotStart(); !why.empty()) {
+    std::fprintf(stderr, "qoz-var: %s\n", why.c_str());
+    return 1;
   }
   qozvar::DisplayServices& displays = *backend->services;
 
