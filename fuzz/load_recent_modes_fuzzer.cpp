@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "fuzz_support.h"
@@ -85,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteWholeFile(state.paths.recent_modes_file, data, size);
 
   LoadRecentModes(state);
-  CheckLoadedLists(state.recent_mode_lists);
-  if (!KeysDistinctIgnoringCase(state.recent_mode_lists)) return 0;
+  CheckLoadedLists(state.modes.recent_mode_lists);
+  if (!KeysDistinctIgnoringCase(state.modes.recent_mode_lists)) return 0;
 
-  const RecentModeLists loaded = state.recent_mode_lists;
+  const RecentModeLists loaded = state.modes.recent_mode_lists;
   state.paths.recent_modes_file = ScratchPath("saved.prefs");
   SaveRecentModes(state);
   LoadRecentModes(state);
-  CheckLoadedLists(state.recent_mode_lists);
-  CheckReloaded(loaded, state.recent_mode_lists);
+  CheckLoadedLists(state.modes.recent_mode_lists);
+  CheckReloaded(loaded, state.modes.recent_mode_lists);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "display/status_menu.h"
@@ -39,11 +39,12 @@ struct Bench {
       fake.displays.AddDisplay(MakeDisplay(static_cast<DisplayId>(id), mode_count));
     }
     LoadLanguageTable(state, LanguageTableFor(u"en"));
-    state.mode_list_options = std::make_unique<ModeListOptions>();
-    state.display_symbol_image = fake.toolkit.app.SymbolImage("display");
-    state.display2_symbol_image = fake.toolkit.app.SymbolImage("display.2");
-    state.system_status_bar = fake.toolkit.app.SystemStatusBar();
-    state.status_item = state.system_status_bar->NewStatusItem(kVariableStatusItemLength);
+    state.modes.mode_list_options = std::make_unique<ModeListOptions>();
+    state.status.display_symbol_image = fake.toolkit.app.SymbolImage("display");
+    state.status.display2_symbol_image = fake.toolkit.app.SymbolImage("display.2");
+    state.status.system_status_bar = fake.toolkit.app.SystemStatusBar();
+    state.status.status_item =
+        state.status.system_status_bar->NewStatusItem(kVariableStatusItemLength);
     // Four recent modes per display, each one of its listed modes.
     for (const FakeDisplay& display : fake.displays.Displays()) {
       for (std::size_t k = 0; k < 4; ++k) {
@@ -98,7 +99,8 @@ void BM_SaveAndLoadRecentModes(benchmark::State& run) {
     SaveRecentModes(bench.state);
     LoadRecentModes(bench.state);
   }
-  if (bench.state.recent_mode_lists.size() != 8) run.SkipWithError("the lists did not load back");
+  if (bench.state.modes.recent_mode_lists.size() != 8)
+    run.SkipWithError("the lists did not load back");
 }
 BENCHMARK(BM_SaveAndLoadRecentModes)->Unit(benchmark::kMicrosecond);
 

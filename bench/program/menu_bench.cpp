@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/status_item.h"
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/status_menu.h"
 #include "platform/fake/fake_display_services.h"
@@ -56,10 +56,10 @@ class MenuRig {
       : toolkit_(argc, argv, QOZVAR_BENCH_RESOURCE_DIR, /*module_folder=*/""),
         state_(qozvar::Platform{displays_, toolkit_, toolkit_, toolkit_, login_item_}) {
     toolkit_.Startup();
-    state_.argv0 = argv[0];
+    state_.paths.argv0 = argv[0];
     state_.paths.icon_relative_path = QOZVAR_BENCH_ICON_RELATIVE_PATH;
     qozvar::LoadLanguageTable(state_, qozvar::LanguageTableFor(u"en"));
-    state_.mode_list_options = std::make_unique<qozvar::ModeListOptions>();
+    state_.modes.mode_list_options = std::make_unique<qozvar::ModeListOptions>();
     qozvar::CreateStatusItem(state_);
   }
 
@@ -70,10 +70,10 @@ class MenuRig {
       programmed.push_back(MakeDisplay(static_cast<qozvar::DisplayId>(i), modes));
     }
     displays_.SetDisplays(std::move(programmed));
-    state_.recent_mode_lists.clear();
+    state_.modes.recent_mode_lists.clear();
     qozvar::BuildDisplayList(state_);
-    for (const qozvar::DisplayEntry& display : state_.display_list) {
-      auto& list = state_.recent_mode_lists[qozvar::DisplayKey(display.display_id)];
+    for (const qozvar::DisplayEntry& display : state_.menu.display_list) {
+      auto& list = state_.modes.recent_mode_lists[qozvar::DisplayKey(display.display_id)];
       const std::size_t step =
           std::max<std::size_t>(1, display.modes.size() / kRecentModesPerDisplay);
       for (std::size_t i = 0; i < display.modes.size() && list.size() < kRecentModesPerDisplay;
@@ -98,7 +98,7 @@ class MenuRig {
 
   void Release() {
     qozvar::ReleaseDisplayList(state_);
-    state_.recent_mode_lists.clear();
+    state_.modes.recent_mode_lists.clear();
   }
 
  private:

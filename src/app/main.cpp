@@ -17,8 +17,8 @@
 
 #include "app/display_backend_choice.h"
 #include "app/program.h"
-#include "app/program_state.h"
 #include "commands/xdg_autostart_login_item.h"
+#include "core/program_state.h"
 #include "display/recent_modes.h"
 #include "platform/qt/qt_platform_check.h"
 #include "platform/qt/qt_toolkit.h"
@@ -55,7 +55,7 @@ std::string EnvironmentValue(const char* name) {
 // cleared them.
 void SaveBeforeTheEnd(qozvar::ProgramState& state) {
   std::fputs("qoz-var: the display system went away\n", stderr);
-  if (!state.recent_mode_lists.empty()) qozvar::SaveRecentModes(state);
+  if (!state.modes.recent_mode_lists.empty()) qozvar::SaveRecentModes(state);
 }
 
 struct RunningProgram {
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
 
   const std::string executable_folder = qozvar::FolderOf(qozvar::ExecutablePath(argv[0]));
   qozvar::ProgramPaths paths;
+  paths.argv0 = argv[0];
   paths.icon_relative_path = "../share/qoz-var/qoz.png";
   paths.sound_relative_path = "../share/qoz-var/qoz.wav";
 
@@ -157,7 +158,6 @@ int main(int argc, char** argv) {
   qozvar::XdgAutostartLoginItem login_item(config_home);
 
   qozvar::ProgramState state(qozvar::Platform{displays, toolkit, toolkit, toolkit, login_item});
-  state.argv0 = argv[0];
   state.paths = paths;
 
   RunningProgram running{displays, displays.EventSource(), state};

@@ -76,30 +76,30 @@ Image* LoadStatusIcon(ProgramState& state, const std::string& path) {
 
   Image* image = bitmap->NativeImage();
   if (image == nullptr) return nullptr;
-  state.status_icon_image = std::move(bitmap);
+  state.status.status_icon_image = std::move(bitmap);
   return image;
 }
 
 void CreateStatusItem(ProgramState& state) {
   ApplicationServices& app = state.platform.app;
   const std::string icon_path =
-      FolderOf(ExecutablePath(state.argv0)) + state.paths.icon_relative_path;
+      FolderOf(ExecutablePath(state.paths.argv0)) + state.paths.icon_relative_path;
 
   // The menu's display headings use these whether or not there is a status bar.
-  state.display_symbol_image = MakeSymbolImage(app, "display");
-  state.display2_symbol_image = MakeSymbolImage(app, "display.2");
+  state.status.display_symbol_image = MakeSymbolImage(app, "display");
+  state.status.display2_symbol_image = MakeSymbolImage(app, "display.2");
 
-  state.system_status_bar = app.SystemStatusBar();
-  if (state.system_status_bar == nullptr) return;
-  state.status_item = state.system_status_bar->NewStatusItem(kSquareStatusItemLength);
-  if (!state.status_item) return;
-  StatusItem& item = *state.status_item;
+  state.status.system_status_bar = app.SystemStatusBar();
+  if (state.status.system_status_bar == nullptr) return;
+  state.status.status_item = state.status.system_status_bar->NewStatusItem(kSquareStatusItemLength);
+  if (!state.status.status_item) return;
+  StatusItem& item = *state.status.status_item;
 
   if (Image* icon = LoadStatusIcon(state, icon_path)) {
     ShowOnItem(item, *icon);
   } else if (const std::unique_ptr<Image> symbol = app.SymbolImage("display")) {
-    state.fallback_status_image = symbol->Copy();
-    if (state.fallback_status_image) ShowOnItem(item, *state.fallback_status_image);
+    state.status.fallback_status_image = symbol->Copy();
+    if (state.status.fallback_status_image) ShowOnItem(item, *state.status.fallback_status_image);
   }
 
   item.SetVisible(true);

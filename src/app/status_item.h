@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 
 void CreateStatusItem(ProgramState& state);
-// Fills state.status_icon_image and returns its native image, or null when the file gives none.
+// Fills state.status.status_icon_image and returns its native image, or null when the file gives
+// none.
 Image* LoadStatusIcon(ProgramState& state, const std::string& path);
 // Owned copy of a system symbol, 14 x 14 points, template; null when there is no such symbol.
 std::unique_ptr<Image> MakeSymbolImage(ApplicationServices& app, const std::string& name);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/texts.h"
 #include "commands/open_link.h"
+#include "core/texts.h"
 #include "services/files.h"
 
 namespace qozvar {
@@ -64,7 +64,7 @@ void ShowAboutBox(ProgramState& state) {
 
   StopCurrentSound(state);
   state.current_sound =
-      app.LoadSound(FolderOf(ExecutablePath(state.argv0)) + state.paths.sound_relative_path);
+      app.LoadSound(FolderOf(ExecutablePath(state.paths.argv0)) + state.paths.sound_relative_path);
   if (state.current_sound != nullptr) {
     state.current_sound->SetLoops(false);
     state.current_sound->SetCurrentTime(0.0);
@@ -75,11 +75,11 @@ void ShowAboutBox(ProgramState& state) {
   const AlertRequest alert{
       AboutMessageText(), AboutInformativeText(), {"Ok", ToUtf8(Localized(state, u"15"))}};
   const int response = app.RunAlert(alert);
-  state.about_result = kFirstAlertButton + 2 - response;
+  const int about_result = kFirstAlertButton + 2 - response;
 
   // The sound belongs to the open box: it ends when the box closes, even in the middle.
   StopCurrentSound(state);
-  if (state.about_result == 1) OpenLink(state, OtherAppsUrl());
+  if (about_result == 1) OpenLink(state, OtherAppsUrl());
 }
 
 }  // namespace qozvar

@@ -1,7 +1,7 @@
 // The About box with its short sound.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "commands/login_item.h"
+#include "commands/login_item_path.h"
 #include "services/files.h"
 
 namespace qozvar {

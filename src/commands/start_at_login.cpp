@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "commands/login_item.h"
+#include "platform/login_item.h"
 #include "services/files.h"
 
 namespace qozvar {
@@ -29,12 +29,12 @@ void StoreLoginDefault(ProgramState& state, std::int64_t value) {
 }  // namespace
 
 void LoadStartAtLoginState(ProgramState& state) {
-  state.start_at_login_defaults_path =
+  const std::string defaults_path =
       state.user_defaults != nullptr ? state.user_defaults->FilePath() : std::string();
   // The login item itself decides: one the user deleted by hand no longer starts anything, so
   // it must not show as on. The stored default follows it (first start: nothing stored yet).
   state.start_at_login_enabled = state.platform.login_item.IsOn() ? 1 : 0;
-  if (FileSizeOf(state.start_at_login_defaults_path) == -1 ||
+  if (FileSizeOf(defaults_path) == -1 ||
       state.user_defaults->IntegerForKey(kLoginKey) != state.start_at_login_enabled) {
     StoreLoginDefault(state, state.start_at_login_enabled);
   }
@@ -48,7 +48,7 @@ void ToggleStartAtLogin(ProgramState& state) {
   bool done = false;
   if (was_on) {
     done = login_item.TurnOff();
-  } else if (const std::string app_path = ExecutablePath(state.argv0); !app_path.empty()) {
+  } else if (const std::string app_path = ExecutablePath(state.paths.argv0); !app_path.empty()) {
     done = login_item.TurnOn(app_path);
   }
   // A failure is not shown as success: the flag, its checkmark and the default stay as they

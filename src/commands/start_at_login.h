@@ -1,7 +1,7 @@
 // The Start at Login command and its flag.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -1,7 +1,7 @@
 // SwitchToMode: the handler of every mode item of the status menu.
 #include "commands/switch_to_mode.h"
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/recent_modes.h"
 #include "display/status_menu.h"
 #include "services/text_conversions.h"
@@ -69,10 +69,10 @@ void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_t
   ChangeRequest request;
   request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
   request.purpose = ChangePurpose::kUserChoice;
-  state.change_pending = true;
+  state.modes.change_pending = true;
   state.platform.displays.RequestChange(std::move(request), [&state, chosen = std::move(chosen),
                                                              failure_text_id](ChangeAnswer answer) {
-    state.change_pending = false;
+    state.modes.change_pending = false;
     if (answer != ChangeAnswer::kApplied) {
       ReportFailure(state, failure_text_id);
       return;
@@ -90,13 +90,13 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   // A display system may answer a change later. Until it has, a second change would be
   // refused (a back end takes one at a time) and the menu may not show what the displays run,
   // so the click is dropped, without a beep: the user can choose again once the answer is in.
-  if (state.change_pending) return;
+  if (state.modes.change_pending) return;
   const Text key = IntToText(id);
-  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.recent_item_tables, key)) {
+  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
     Apply(state, std::move(*recent), u"7");
     return;
   }
-  const DisplayModeEntry* entry = FindCatalogueEntry(state.display_list, id);
+  const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
   Apply(state, FromCatalogueEntry(*entry), u"8");
 }

@@ -1,7 +1,7 @@
 // The handler of every mode item of the status menu.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/login_item.h"
+#include "commands/login_item_path.h"
 
 namespace qozvar {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/mode_match.h"
 #include "display/recent_modes.h"
 
@@ -63,8 +63,8 @@ CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
 // A display meets the program without a remembered mode: its current mode becomes the first
 // entry, with pixel height 0 since only the horizontal ratio was looked at.
 void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& current) {
-  const auto list = state.recent_mode_lists.find(DisplayKey(display));
-  const bool has_entries = list != state.recent_mode_lists.end() && !list->second.empty();
+  const auto list = state.modes.recent_mode_lists.find(DisplayKey(display));
+  const bool has_entries = list != state.modes.recent_mode_lists.end() && !list->second.empty();
   if (has_entries || current.width < 1 || current.height < 1) return;
   RecordRecentMode(state, static_cast<std::int32_t>(display), current.width, current.height,
                    current.pixel_width, 0, Localized(state, ModeKindTextId(current.kind)), 0,
@@ -86,8 +86,8 @@ void TitleModes(DisplayEntry& entry) {
 }
 
 void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& current) {
-  std::optional<ModeArray> modes =
-      state.platform.displays.CopyAllDisplayModes(entry.display_id, state.mode_list_options.get());
+  std::optional<ModeArray> modes = state.platform.displays.CopyAllDisplayModes(
+      entry.display_id, state.modes.mode_list_options.get());
   if (!modes) return;
   const Text labels[] = {Localized(state, ModeKindTextId(ModeKind::kNative)),
                          Localized(state, ModeKindTextId(ModeKind::kHiDpi)),
@@ -104,7 +104,7 @@ void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& cu
     mode_entry.refresh_hz = mode->RefreshRate();
     const ModeClass mode_class = ClassifyMode(mode_entry.width, mode_entry.height,
                                               mode_entry.pixel_width, mode_entry.pixel_height);
-    mode_entry.item_id = state.next_menu_item_id++;
+    mode_entry.item_id = state.menu.next_menu_item_id++;
     mode_entry.display_id = entry.display_id;
     mode_entry.mode = std::move(mode);
     mode_entry.label = labels[static_cast<int>(mode_class.kind)];
@@ -141,7 +141,7 @@ void SortModes(std::vector<DisplayModeEntry>& modes) {
 
 void BuildDisplayList(ProgramState& state) {
   ReleaseDisplayList(state);
-  state.next_menu_item_id = kFirstModeItemId;
+  state.menu.next_menu_item_id = kFirstModeItemId;
 
   std::vector<DisplayId> ids;
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
@@ -149,11 +149,11 @@ void BuildDisplayList(ProgramState& state) {
 
   for (const DisplayId id : ids) {
     if (id == 0) continue;
-    DisplayEntry& entry = state.display_list.emplace_back();
+    DisplayEntry& entry = state.menu.display_list.emplace_back();
     entry.display_id = id;
     entry.name = DisplayName(state, id);
-    entry.image = state.platform.displays.IsBuiltin(id) ? state.display_symbol_image.get()
-                                                        : state.display2_symbol_image.get();
+    entry.image = state.platform.displays.IsBuiltin(id) ? state.status.display_symbol_image.get()
+                                                        : state.status.display2_symbol_image.get();
     const CurrentMode current = ReadCurrentMode(state, id);
     SeedRecentList(state, id, current);
     AppendModes(state, entry, current);
@@ -163,11 +163,11 @@ void BuildDisplayList(ProgramState& state) {
 }
 
 void ReleaseDisplayList(ProgramState& state) {
-  for (DisplayEntry& display : state.display_list) {
+  for (DisplayEntry& display : state.menu.display_list) {
     for (DisplayModeEntry& mode : display.modes) mode.mode.reset();
     display.modes.clear();
   }
-  state.display_list.clear();
+  state.menu.display_list.clear();
 }
 
 }  // namespace qozvar

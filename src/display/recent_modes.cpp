@@ -20,7 +20,7 @@ void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t wi
   mode.refresh_hz = refresh_hz;
   mode.label = label;
 
-  std::list<RecentMode>& list = state.recent_mode_lists[IntToText(display)];
+  std::list<RecentMode>& list = state.modes.recent_mode_lists[IntToText(display)];
   // Only the first entry with the key goes: a loaded file may hold duplicates.
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->key == mode.key) {

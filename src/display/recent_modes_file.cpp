@@ -60,7 +60,7 @@ void SaveRecentModes(ProgramState& state) {
 
   PrefsFile prefs;
   if (!prefs.PrefsCreate(path)) return;
-  for (const auto& [display_key, list] : state.recent_mode_lists) {
+  for (const auto& [display_key, list] : state.modes.recent_mode_lists) {
     prefs.PrefsSelectGroup(Text(kGroupPrefix) + display_key);
     std::int64_t n = 0;
     for (const RecentMode& mode : list) prefs.PrefsWriteText(ModeValueKey(++n), ModeValue(mode));
@@ -70,7 +70,7 @@ void SaveRecentModes(ProgramState& state) {
 }
 
 void LoadRecentModes(ProgramState& state) {
-  state.recent_mode_lists.clear();
+  state.modes.recent_mode_lists.clear();
   const std::string& path = state.paths.recent_modes_file;
   if (FileSizeOf(path) < 1) return;
 
@@ -84,7 +84,7 @@ void LoadRecentModes(ProgramState& state) {
     if (count < 1) continue;
     // A later group of the same name replaces an earlier one.
     std::list<RecentMode>& list =
-        state.recent_mode_lists[TextMid(name, TextLength(kGroupPrefix) + 1)];
+        state.modes.recent_mode_lists[TextMid(name, TextLength(kGroupPrefix) + 1)];
     list.clear();
     for (std::int64_t k = 1; k <= std::min(count, kMaxLoadedModes); ++k) {
       const Text value = prefs.PrefsReadText(ModeValueKey(k), u"");

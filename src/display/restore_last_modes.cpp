@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/mode_match.h"
 
@@ -23,7 +23,7 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
 ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
-      displays.CopyAllDisplayModes(display, state.mode_list_options.get());
+      displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
   ModeHandle best;
   NearestRate nearest(target.refresh_hz);
@@ -52,8 +52,8 @@ void RestoreLastModes(ProgramState& state) {
   request.purpose = ChangePurpose::kRestore;
   for (const DisplayId id : ids) {
     if (id == 0) continue;
-    const auto list = state.recent_mode_lists.find(DisplayKey(id));
-    if (list == state.recent_mode_lists.end() || list->second.empty()) continue;
+    const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
+    if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
     if (IsInMode(state.platform.displays, id, target)) continue;
     if (ModeHandle mode = MatchingMode(state, id, target)) {
@@ -64,9 +64,9 @@ void RestoreLastModes(ProgramState& state) {
   // One request for all displays: a display system that checks each change against the state
   // it was computed from would find a second one stale after the first. Whatever the answer,
   // nothing is reported; the menu built afterwards reads the modes as they are.
-  state.change_pending = true;
-  state.platform.displays.RequestChange(std::move(request),
-                                        [&state](ChangeAnswer) { state.change_pending = false; });
+  state.modes.change_pending = true;
+  state.platform.displays.RequestChange(
+      std::move(request), [&state](ChangeAnswer) { state.modes.change_pending = false; });
 }
 
 }  // namespace qozvar

@@ -1,7 +1,7 @@
 // Putting every display back into the mode chosen last, at launch.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -1,7 +1,7 @@
 // BuildStatusMenu: a complete new status menu from the catalogue and the recent lists.
 #include "display/status_menu.h"
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/mode_match.h"
 #include "services/text_conversions.h"
@@ -42,8 +42,8 @@ const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const Recen
 }
 
 void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
-  const auto list = state.recent_mode_lists.find(DisplayKey(display.display_id));
-  if (list == state.recent_mode_lists.end()) return;
+  const auto list = state.modes.recent_mode_lists.find(DisplayKey(display.display_id));
+  if (list == state.modes.recent_mode_lists.end()) return;
   MenuServices& menus = state.platform.menus;
   bool matched = false;
   for (const RecentMode& recent : list->second) {
@@ -51,9 +51,9 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
     if (!mode) continue;
     if (!matched) menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"5")));
     matched = true;
-    const MenuItemId id = state.next_menu_item_id++;
+    const MenuItemId id = state.menu.next_menu_item_id++;
     AppendModeItem(menus, id, *mode);
-    EnterRecentItem(state.recent_item_tables, id, *mode);
+    EnterRecentItem(state.menu.recent_item_tables, id, *mode);
   }
   if (matched && !display.modes.empty()) menus.AppendMenuSeparator();
 }
@@ -104,8 +104,8 @@ void DecorateSubmenus(ProgramState& state) {
     PlatformMenu* submenu = item->Submenu();
     if (!submenu) continue;
     const auto index = static_cast<std::size_t>(i);
-    if (index < state.display_list.size() && state.display_list[index].image) {
-      item->SetImage(state.display_list[index].image);
+    if (index < state.menu.display_list.size() && state.menu.display_list[index].image) {
+      item->SetImage(state.menu.display_list[index].image);
     }
     submenu->SetAutoenablesItems(false);
     const int sub_count = submenu->NumberOfItems();
@@ -120,17 +120,17 @@ void DecorateSubmenus(ProgramState& state) {
 
 void BuildStatusMenu(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
-  state.recent_item_tables.Clear();
+  state.menu.recent_item_tables.Clear();
   BuildDisplayList(state);
 
   if (menus.HasMenu(kStatusMenuNumber)) menus.ReleaseMenu(kStatusMenuNumber);
   menus.NewPopupMenu(kStatusMenuNumber);
 
-  if (state.display_list.empty()) {
+  if (state.menu.display_list.empty()) {
     menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"4")));
     DisableStatusMenuItem(state, kNoCommandItemId);
   }
-  for (const DisplayEntry& display : state.display_list) {
+  for (const DisplayEntry& display : state.menu.display_list) {
     menus.BeginSubmenu(ToUtf8(display.name));
     AppendRecentSection(state, display);
     AppendDisplayModes(state, display);
@@ -142,9 +142,10 @@ void BuildStatusMenu(ProgramState& state) {
     menus.SetMenuItemChecked(kStatusMenuNumber, kStartAtLoginItemId,
                              state.start_at_login_enabled != 0);
   }
-  if (state.status_item) state.status_item->SetMenu(menus.NativeMenu(kStatusMenuNumber));
+  if (state.status.status_item)
+    state.status.status_item->SetMenu(menus.NativeMenu(kStatusMenuNumber));
 
-  if (state.display_list.empty()) {
+  if (state.menu.display_list.empty()) {
     DisableStatusMenuItem(state, kNoCommandItemId);
   } else {
     DecorateSubmenus(state);

@@ -1,7 +1,7 @@
 // Building the status menu from the catalogue and the recent lists.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace qozvar {
 

@@ -33,7 +33,8 @@ class SpineTest : public testing::Test {
     folder_ = std::string(mkdtemp(folder_template)) + "/";
     state.paths.recent_modes_file = folder_ + "com.tamo.QozVar.prefs";
     state.paths.icon_relative_path = kIconName;
-    app.image_files[FolderOf(ExecutablePath(state.argv0)) + kIconName] = {32, 32, 32, 32, true};
+    app.image_files[FolderOf(ExecutablePath(state.paths.argv0)) + kIconName] = {32, 32, 32, 32,
+                                                                                true};
     app.user_defaults.file_path = folder_ + "defaults.conf";
   }
   ~SpineTest() override { std::filesystem::remove_all(folder_); }
@@ -105,12 +106,12 @@ TEST_F(SpineTest, ShutsDownInItsFixedOrderAndReleasesEveryModeHandle) {
   EXPECT_FALSE(fakes.displays.CallbackRegistered());
   EXPECT_FALSE(fakes.toolkit.menus.HasMenu(kStatusMenuNumber));
   EXPECT_FALSE(events.HasHiddenWindow());
-  EXPECT_TRUE(state.display_list.empty());
-  EXPECT_TRUE(state.recent_mode_lists.empty());
+  EXPECT_TRUE(state.menu.display_list.empty());
+  EXPECT_TRUE(state.modes.recent_mode_lists.empty());
   EXPECT_TRUE(state.text_map.empty());
-  EXPECT_TRUE(state.recent_item_tables.mode_handles.empty());
-  EXPECT_EQ(state.status_item, nullptr);
-  EXPECT_EQ(state.mode_list_options, nullptr);
+  EXPECT_TRUE(state.menu.recent_item_tables.mode_handles.empty());
+  EXPECT_EQ(state.status.status_item, nullptr);
+  EXPECT_EQ(state.modes.mode_list_options, nullptr);
   EXPECT_TRUE(app.LastStatusItem()->removed);
   EXPECT_FALSE(events.RanDry());
 }

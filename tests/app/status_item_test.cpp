@@ -22,7 +22,7 @@ struct StatusItemRun {
 
   StatusItemRun() {
     state.paths.icon_relative_path = kIconRelativePath;
-    icon_path = FolderOf(ExecutablePath(state.argv0)) + kIconRelativePath;
+    icon_path = FolderOf(ExecutablePath(state.paths.argv0)) + kIconRelativePath;
   }
   const FakeStatusItemRecord& Item() const { return *app.LastStatusItem(); }
 };
@@ -53,8 +53,8 @@ TEST_P(StatusIconTest, ShowsTheIconOrFallsBackInOrder) {
     EXPECT_EQ(item.image_height_points, 16.0);
     EXPECT_TRUE(item.image_template);
   }
-  EXPECT_EQ(item.image_name == "bitmap", run.state.status_icon_image != nullptr);
-  EXPECT_EQ(item.image_name == "display", run.state.fallback_status_image != nullptr);
+  EXPECT_EQ(item.image_name == "bitmap", run.state.status.status_icon_image != nullptr);
+  EXPECT_EQ(item.image_name == "display", run.state.status.fallback_status_image != nullptr);
   EXPECT_TRUE(item.visible);
   EXPECT_EQ(item.length, kVariableStatusItemLength);
 
@@ -198,18 +198,19 @@ TEST(StatusItem, MakesBothSymbolsAtFourteenPointsEvenWithoutAStatusBar) {
   run.app.failures.no_status_bar = true;
   CreateStatusItem(run.state);
 
-  EXPECT_EQ(run.state.system_status_bar, nullptr);
-  EXPECT_EQ(run.state.status_item, nullptr);
+  EXPECT_EQ(run.state.status.system_status_bar, nullptr);
+  EXPECT_EQ(run.state.status.status_item, nullptr);
   EXPECT_TRUE(run.app.StatusItems().empty());
-  for (const Image* image :
-       {run.state.display_symbol_image.get(), run.state.display2_symbol_image.get()}) {
+  for (const Image* image : {run.state.status.display_symbol_image.get(),
+                             run.state.status.display2_symbol_image.get()}) {
     const auto* symbol = dynamic_cast<const FakeImage*>(image);
     ASSERT_NE(symbol, nullptr);
     EXPECT_EQ(symbol->WidthPoints(), 14.0);
     EXPECT_EQ(symbol->HeightPoints(), 14.0);
     EXPECT_TRUE(symbol->IsTemplate());
   }
-  EXPECT_EQ(dynamic_cast<const FakeImage&>(*run.state.display2_symbol_image).Name(), "display.2");
+  EXPECT_EQ(dynamic_cast<const FakeImage&>(*run.state.status.display2_symbol_image).Name(),
+            "display.2");
   EXPECT_TRUE(run.app.ImagePathsAsked().empty());
 }
 
@@ -217,9 +218,9 @@ TEST(StatusItem, StopsQuietlyWhenTheBarGivesNoItem) {
   StatusItemRun run;
   run.app.failures.no_status_item = true;
   CreateStatusItem(run.state);
-  EXPECT_NE(run.state.system_status_bar, nullptr);
-  EXPECT_EQ(run.state.status_item, nullptr);
-  EXPECT_NE(run.state.display_symbol_image, nullptr);
+  EXPECT_NE(run.state.status.system_status_bar, nullptr);
+  EXPECT_EQ(run.state.status.status_item, nullptr);
+  EXPECT_NE(run.state.status.display_symbol_image, nullptr);
   EXPECT_TRUE(run.app.ImagePathsAsked().empty());
 }
 

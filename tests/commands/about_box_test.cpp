@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/texts.h"
 #include "commands/open_link.h"
+#include "core/texts.h"
 #include "platform/fake/fake_platform.h"
 #include "services/files.h"
 
@@ -62,7 +62,7 @@ class AboutBoxTest : public ::testing::Test {
 
   FakeApplicationServices& App() { return platform_.toolkit.app; }
   std::string SoundPath() const {
-    return FolderOf(ExecutablePath(state_.argv0)) + "../Resources/qoz.aiff";
+    return FolderOf(ExecutablePath(state_.paths.argv0)) + "../Resources/qoz.aiff";
   }
 
   FakePlatform platform_;
@@ -139,11 +139,10 @@ TEST_F(AboutBoxTest, ShowsTheSameAlertSilentlyWithoutTheSound) {
 TEST_F(AboutBoxTest, OnlyTheSecondButtonOpensTheOtherAppsPage) {
   struct Case {
     int response;
-    int about_result;
     std::vector<std::string> opened;
   } const cases[] = {
-      {kFirstAlertButton, 2, {}},
-      {kFirstAlertButton + 1, 1, {OtherAppsUrl()}},
+      {kFirstAlertButton, {}},
+      {kFirstAlertButton + 1, {OtherAppsUrl()}},
   };
   for (const Case& c : cases) {
     FakePlatform platform;
@@ -152,7 +151,6 @@ TEST_F(AboutBoxTest, OnlyTheSecondButtonOpensTheOtherAppsPage) {
 
     ShowAboutBox(state);
 
-    EXPECT_EQ(state.about_result, c.about_result) << c.response;
     EXPECT_EQ(platform.toolkit.app.OpenedUrls(), c.opened) << c.response;
     // The sound has ended before the page is handed on.
     EXPECT_EQ(platform.toolkit.app.Sounds().back(), "release");

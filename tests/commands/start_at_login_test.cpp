@@ -53,7 +53,6 @@ TEST_F(StartAtLoginTest, FirstStartStoresLoginAsOffAndDoesNoLoginItemWork) {
   EXPECT_EQ(Defaults().synchronizations, 1);
   EXPECT_FALSE(Checked());
   EXPECT_TRUE(platform_.login_item.requests.empty());
-  EXPECT_EQ(state_.start_at_login_defaults_path, Defaults().file_path);
 }
 
 // The checkmark at launch shows whether the login item is there; the stored flag follows it.
@@ -100,7 +99,7 @@ TEST_F(StartAtLoginTest, TogglingTurnsTheLoginItemOnAndOffAndStoresTheFlag) {
   EXPECT_TRUE(Checked());
   EXPECT_EQ(StoredLogin(), 1);
   EXPECT_EQ(platform_.login_item.requests,
-            std::vector<std::string>{"on " + ExecutablePath(state_.argv0)});
+            std::vector<std::string>{"on " + ExecutablePath(state_.paths.argv0)});
 
   ToggleStartAtLogin(state_);
   EXPECT_EQ(state_.start_at_login_enabled, 0);

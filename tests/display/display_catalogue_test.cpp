@@ -37,13 +37,13 @@ TEST_P(DisplayListFixtureTest, CataloguesTheFixtureEntryByEntry) {
   DisplayRig rig({LoadSingleDisplay(c.scenario)});
   BuildDisplayList(rig.state);
 
-  ASSERT_EQ(rig.state.display_list.size(), 1u);
-  const DisplayEntry& display = rig.state.display_list.front();
+  ASSERT_EQ(rig.state.menu.display_list.size(), 1u);
+  const DisplayEntry& display = rig.state.menu.display_list.front();
   EXPECT_EQ(ToUtf8(display.name), c.name);
-  EXPECT_EQ(display.image, c.builtin ? rig.state.display_symbol_image.get()
-                                     : rig.state.display2_symbol_image.get());
+  EXPECT_EQ(display.image, c.builtin ? rig.state.status.display_symbol_image.get()
+                                     : rig.state.status.display2_symbol_image.get());
   EXPECT_EQ(Describe(display), c.modes);
-  EXPECT_EQ(rig.state.next_menu_item_id, kFirstModeItemId + std::ssize(c.modes));
+  EXPECT_EQ(rig.state.menu.next_menu_item_id, kFirstModeItemId + std::ssize(c.modes));
   for (const DisplayModeEntry& mode : display.modes) {
     EXPECT_NE(mode.mode, nullptr);
     EXPECT_EQ(mode.display_id, display.display_id);
@@ -96,13 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayList, NumbersDisplaysOneAfterAnotherAndAsksWithTheModeListOptions) {
   DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
   BuildDisplayList(rig.state);
-  ASSERT_EQ(rig.state.display_list.size(), 2u);
-  EXPECT_EQ(Describe(rig.state.display_list[1]).front(), "2014 1280x720 - HiDPI @ 144 Hz");
-  EXPECT_EQ(rig.state.next_menu_item_id, 2015);
+  ASSERT_EQ(rig.state.menu.display_list.size(), 2u);
+  EXPECT_EQ(Describe(rig.state.menu.display_list[1]).front(), "2014 1280x720 - HiDPI @ 144 Hz");
+  EXPECT_EQ(rig.state.menu.next_menu_item_id, 2015);
   ASSERT_TRUE(rig.displays().LastModeListOptions().has_value());
   EXPECT_TRUE(rig.displays().LastModeListOptions()->show_duplicate_low_resolution_modes);
 
-  rig.state.mode_list_options.reset();
+  rig.state.modes.mode_list_options.reset();
   BuildDisplayList(rig.state);
   EXPECT_FALSE(rig.displays().LastModeListOptions().has_value());
 }
@@ -110,12 +110,12 @@ TEST(DisplayList, NumbersDisplaysOneAfterAnotherAndAsksWithTheModeListOptions) {
 TEST(DisplayList, SeedsAnEmptyRecentListFromTheCurrentModeWithPixelHeightZero) {
   DisplayRig rig(
       Fixtures({"builtin_retina_panel", "external_144hz", "display_without_current_mode"}));
-  rig.state.recent_mode_lists[u"2"];  // present but empty: seeded too
+  rig.state.modes.recent_mode_lists[u"2"];  // present but empty: seeded too
   BuildDisplayList(rig.state);
 
   EXPECT_EQ(rig.RecentKeys(u"1"), std::vector<std::string>{"1512x982@3024x0:HiDPI:60"});
   EXPECT_EQ(rig.RecentKeys(u"2"), std::vector<std::string>{"2560x1440@2560x0:Native:144"});
-  EXPECT_EQ(rig.state.recent_mode_lists.count(u"4"), 0u);        // no current mode, no seed
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.count(u"4"), 0u);  // no current mode, no seed
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);  // seeding does not save
 }
 
@@ -131,8 +131,8 @@ TEST(DisplayList, StaysEmptyWhenTheActiveDisplayListFails) {
   BuildDisplayList(rig.state);
   rig.displays().failures.active_display_list = 1001;
   BuildDisplayList(rig.state);
-  EXPECT_TRUE(rig.state.display_list.empty());
-  EXPECT_EQ(rig.state.next_menu_item_id, kFirstModeItemId);
+  EXPECT_TRUE(rig.state.menu.display_list.empty());
+  EXPECT_EQ(rig.state.menu.next_menu_item_id, kFirstModeItemId);
   EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
 }
 
@@ -142,15 +142,15 @@ TEST(DisplayList, SkipsDisplayIdZeroAndTakesAtMostEightDisplays) {
   DisplayRig rig(std::move(displays));
   BuildDisplayList(rig.state);
   std::vector<DisplayId> ids;
-  for (const DisplayEntry& display : rig.state.display_list) ids.push_back(display.display_id);
+  for (const DisplayEntry& display : rig.state.menu.display_list) ids.push_back(display.display_id);
   EXPECT_EQ(ids, (std::vector<DisplayId>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(DisplayList, NamesAnUnnamedDisplayByItsIdReadAsSigned32Bit) {
   DisplayRig rig({MakeDisplay(2147483648u)});
   BuildDisplayList(rig.state);
-  ASSERT_EQ(rig.state.display_list.size(), 1u);
-  EXPECT_EQ(ToUtf8(rig.state.display_list.front().name), "Display -2147483648");
+  ASSERT_EQ(rig.state.menu.display_list.size(), 1u);
+  EXPECT_EQ(ToUtf8(rig.state.menu.display_list.front().name), "Display -2147483648");
 }
 
 TEST(DisplayList, ReleasesEveryModeHandle) {
@@ -160,7 +160,7 @@ TEST(DisplayList, ReleasesEveryModeHandle) {
   BuildStatusMenu(rig.state);
   EXPECT_EQ(rig.displays().LiveModeHandles(), 10 + 5 + 2);
   ReleaseDisplayList(rig.state);
-  EXPECT_TRUE(rig.state.display_list.empty());
+  EXPECT_TRUE(rig.state.menu.display_list.empty());
   EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
 }
 

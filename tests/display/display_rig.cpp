@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/texts.h"
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display_fixture.h"
 
@@ -12,11 +12,12 @@ DisplayRig::DisplayRig(std::vector<FakeDisplay> displays)
     : fake(std::move(displays)), state(fake.Services()) {
   LoadLanguageTable(state, LanguageTableFor(u"en"));
   state.paths.recent_modes_file = folder.Path() + "Preferences/com.tamo.QozVar.prefs";
-  state.mode_list_options = std::make_unique<ModeListOptions>();
-  state.display_symbol_image = app().SymbolImage("display");
-  state.display2_symbol_image = app().SymbolImage("display.2");
-  state.system_status_bar = app().SystemStatusBar();
-  state.status_item = state.system_status_bar->NewStatusItem(kVariableStatusItemLength);
+  state.modes.mode_list_options = std::make_unique<ModeListOptions>();
+  state.status.display_symbol_image = app().SymbolImage("display");
+  state.status.display2_symbol_image = app().SymbolImage("display.2");
+  state.status.system_status_bar = app().SystemStatusBar();
+  state.status.status_item =
+      state.status.system_status_bar->NewStatusItem(kVariableStatusItemLength);
 }
 
 std::vector<std::string> DisplayRig::Outline() const {
@@ -33,8 +34,8 @@ std::vector<std::string> DisplayRig::SubmenuOutline(std::size_t index) const {
 
 std::vector<std::string> DisplayRig::RecentKeys(const std::u16string& display_key) const {
   std::vector<std::string> keys;
-  const auto list = state.recent_mode_lists.find(display_key);
-  if (list == state.recent_mode_lists.end()) return keys;
+  const auto list = state.modes.recent_mode_lists.find(display_key);
+  if (list == state.modes.recent_mode_lists.end()) return keys;
   for (const RecentMode& mode : list->second) keys.push_back(ToUtf8(mode.key));
   return keys;
 }
@@ -49,7 +50,7 @@ void DisplayRig::AddRecentMode(const std::u16string& display_key, std::int64_t w
                   pixel_height,
                   refresh_hz,
                   std::move(label)};
-  state.recent_mode_lists[display_key].push_back(std::move(mode));
+  state.modes.recent_mode_lists[display_key].push_back(std::move(mode));
 }
 
 std::string WithGroupsSorted(const std::string& content) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "platform/fake/fake_platform.h"
 #include "support/scratch_folder.h"
 

@@ -78,7 +78,7 @@ TEST(RecordRecentMode, SavesWhenAskedTo) {
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
   RecordRecentMode(rig.state, -1, 1920, 1080, 1920, 1080, u"Native", 1, 60.0);
   EXPECT_EQ(ReadWholeFile(rig.state.paths.recent_modes_file).substr(0, 4), "\xEF\xBB\xBF\n");
-  EXPECT_EQ(rig.state.recent_mode_lists.count(u"-1"), 1u);
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.count(u"-1"), 1u);
 }
 
 TEST(SaveRecentModes, WritesGroupsOfSixFieldValuesWithTwoDecimalRates) {
@@ -93,9 +93,9 @@ TEST(SaveRecentModes, WritesGroupsOfSixFieldValuesWithTwoDecimalRates) {
             "mode_2 = 1800|1169|3600|2338|HiDPI|120.00\n"
             "count = 2\n");
 
-  rig.state.recent_mode_lists.clear();
+  rig.state.modes.recent_mode_lists.clear();
   rig.AddRecentMode(u"-5", 1440, 900, 2880, 0, u"HiDPI", 59.94005994005994);
-  rig.state.recent_mode_lists[u"9"];
+  rig.state.modes.recent_mode_lists[u"9"];
   SaveRecentModes(rig.state);
   EXPECT_EQ(WithGroupsSorted(ReadWholeFile(rig.state.paths.recent_modes_file)),
             "\xEF\xBB\xBF\n"
@@ -158,7 +158,7 @@ std::map<std::string, Keys> LoadedLists(const std::string& content) {
   rig.AddRecentMode(u"stale", 1, 1, 1, 1, u"Native", 60);
   LoadRecentModes(rig.state);
   std::map<std::string, Keys> lists;
-  for (const auto& [key, list] : rig.state.recent_mode_lists)
+  for (const auto& [key, list] : rig.state.modes.recent_mode_lists)
     lists[ToUtf8(key)] = rig.RecentKeys(key);
   return lists;
 }
@@ -212,7 +212,7 @@ TEST(LoadRecentModes, EmptiesTheListsWhenThereIsNoFile) {
   DisplayRig rig;
   rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Native", 60);
   LoadRecentModes(rig.state);
-  EXPECT_TRUE(rig.state.recent_mode_lists.empty());
+  EXPECT_TRUE(rig.state.modes.recent_mode_lists.empty());
 }
 
 TEST(RecentModesFile, ReadsBackWhatWasSavedWithTheRateRoundedToTwoDecimals) {
@@ -221,12 +221,12 @@ TEST(RecentModesFile, ReadsBackWhatWasSavedWithTheRateRoundedToTwoDecimals) {
   rig.AddRecentMode(u"1", 1512, 982, 3024, 1964, u"HiDPI", 120.0);
   rig.AddRecentMode(u"-2", 1920, 1080, 1920, 1080, u"Native", 60.0);
   SaveRecentModes(rig.state);
-  const RecentModeLists saved = rig.state.recent_mode_lists;
+  const RecentModeLists saved = rig.state.modes.recent_mode_lists;
   LoadRecentModes(rig.state);
 
-  ASSERT_EQ(rig.state.recent_mode_lists.size(), saved.size());
+  ASSERT_EQ(rig.state.modes.recent_mode_lists.size(), saved.size());
   for (const auto& [key, list] : saved) {
-    const std::list<RecentMode>& loaded = rig.state.recent_mode_lists.at(key);
+    const std::list<RecentMode>& loaded = rig.state.modes.recent_mode_lists.at(key);
     ASSERT_EQ(loaded.size(), list.size());
     auto it = loaded.begin();
     for (const RecentMode& mode : list) {
@@ -237,7 +237,7 @@ TEST(RecentModesFile, ReadsBackWhatWasSavedWithTheRateRoundedToTwoDecimals) {
       ++it;
     }
   }
-  EXPECT_EQ(rig.state.recent_mode_lists.at(u"1").front().refresh_hz, 59.94);
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").front().refresh_hz, 59.94);
 }
 
 }  // namespace

@@ -34,16 +34,16 @@ class RestoreLastModesTest : public ::testing::TestWithParam<RestoreCase> {};
 TEST_P(RestoreLastModesTest, SwitchesToTheFirstListedMatchOfTheLastMode) {
   const RestoreCase& c = GetParam();
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
-  if (c.has_list) rig.state.recent_mode_lists[u"2"];
+  if (c.has_list) rig.state.modes.recent_mode_lists[u"2"];
   for (const Target& t : c.recent) {
     rig.AddRecentMode(u"2", t.width, t.height, t.pixel_width, t.pixel_height, t.label,
                       t.refresh_hz);
   }
-  const RecentModeLists before = rig.state.recent_mode_lists;
+  const RecentModeLists before = rig.state.modes.recent_mode_lists;
   RestoreLastModes(rig.state);
 
   EXPECT_EQ(rig.displays().Switches(), c.expected);
-  EXPECT_EQ(rig.state.recent_mode_lists.size(), before.size());
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.size(), before.size());
   EXPECT_EQ(rig.RecentKeys(u"2").size(), c.recent.size());
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
 }
@@ -139,7 +139,7 @@ class RestoreAnswerTest : public ::testing::TestWithParam<ChangeAnswer> {
 TEST_P(RestoreAnswerTest, SendsOneRequestAndReportsNoAnswer) {
   rig.displays().AnswerNextChange(GetParam());
   rig.displays().AnswerLater(true);
-  const RecentModeLists before = rig.state.recent_mode_lists;
+  const RecentModeLists before = rig.state.modes.recent_mode_lists;
   RestoreLastModes(rig.state);
 
   ASSERT_EQ(rig.displays().Requests().size(), 1u);
@@ -147,14 +147,14 @@ TEST_P(RestoreAnswerTest, SendsOneRequestAndReportsNoAnswer) {
   EXPECT_EQ(request.purpose, ChangePurpose::kRestore);
   EXPECT_EQ(request.switches,
             (std::vector<FakeSwitch>{{1, kTarget, std::nullopt}, {2, kTarget, std::nullopt}}));
-  EXPECT_TRUE(rig.state.change_pending);
+  EXPECT_TRUE(rig.state.modes.change_pending);
   ASSERT_TRUE(rig.displays().AnswerPendingChange());
 
-  EXPECT_FALSE(rig.state.change_pending);
+  EXPECT_FALSE(rig.state.modes.change_pending);
   EXPECT_EQ(rig.displays().Requests()[0].answer, GetParam());
   EXPECT_EQ(rig.app().Beeps(), 0);
   EXPECT_TRUE(rig.app().MessageAlerts().empty());
-  EXPECT_EQ(rig.state.recent_mode_lists.size(), before.size());
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.size(), before.size());
   EXPECT_EQ(rig.RecentKeys(u"1").size(), 1u);
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
 }

@@ -64,20 +64,20 @@ TEST(StatusMenu, LaysOutTwoDisplaysWithRecentSectionsAfterTheCatalogueIds) {
   EXPECT_EQ(rig.Outline(), expected);
 
   const FakeMenu& menu = *rig.StatusMenu();
-  EXPECT_EQ(menu.Item(0)->ItemImage(), rig.state.display_symbol_image.get());
-  EXPECT_EQ(menu.Item(1)->ItemImage(), rig.state.display2_symbol_image.get());
+  EXPECT_EQ(menu.Item(0)->ItemImage(), rig.state.status.display_symbol_image.get());
+  EXPECT_EQ(menu.Item(1)->ItemImage(), rig.state.status.display2_symbol_image.get());
   EXPECT_FALSE(menu.Item(0)->SubmenuData()->AutoenablesItems());
   EXPECT_EQ(rig.app().LastStatusItem()->menu, rig.fake.toolkit.menus.NativeMenu(0));
-  EXPECT_EQ(rig.state.next_menu_item_id, 2017);
+  EXPECT_EQ(rig.state.menu.next_menu_item_id, 2017);
 }
 
 TEST(StatusMenu, FillsTheRecentItemTablesWithTheCatalogueEntrysValues) {
   DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
   BuildStatusMenu(rig.state);
-  const RecentItemTables& tables = rig.state.recent_item_tables;
+  const RecentItemTables& tables = rig.state.menu.recent_item_tables;
   EXPECT_EQ(tables.display_ids.size(), 2u);
   EXPECT_EQ(tables.display_ids.at(u"2015"), 1u);
-  EXPECT_EQ(tables.mode_handles.at(u"2015").lock(), rig.state.display_list[0].modes[1].mode);
+  EXPECT_EQ(tables.mode_handles.at(u"2015").lock(), rig.state.menu.display_list[0].modes[1].mode);
   EXPECT_EQ(tables.widths.at(u"2015"), 1512);
   EXPECT_EQ(tables.heights.at(u"2015"), 982);
   EXPECT_EQ(tables.pixel_widths.at(u"2015"), 3024);
@@ -146,7 +146,7 @@ TEST(StatusMenu, TellsModesThatLookAlikeApartAndMatchesEachRecentEntryToItsOwnRa
             (Lines{"-1 Most recent display modes [disabled]", "2003 1280x720 - Native @ 59.94 Hz",
                    "-", "2000 1920x1080 - Native @ 60 Hz [x]", "2001 1280x720 - Native @ 60.00 Hz",
                    "2002 1280x720 - Native @ 59.94 Hz"}));
-  EXPECT_EQ(rig.state.recent_item_tables.refresh_rates.at(u"2003"), 59.94);
+  EXPECT_EQ(rig.state.menu.recent_item_tables.refresh_rates.at(u"2003"), 59.94);
 }
 
 TEST(StatusMenu, ChecksStartAtLoginAfterEveryBuildWhenEnabled) {
@@ -164,7 +164,7 @@ TEST(StatusMenu, ChecksStartAtLoginAfterEveryBuildWhenEnabled) {
 
 TEST(StatusMenu, BuildsTheMenuEvenWithoutAStatusItem) {
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
-  rig.state.status_item.reset();
+  rig.state.status.status_item.reset();
   BuildStatusMenu(rig.state);
   EXPECT_EQ(rig.Outline().size(), 10u + kFixedItems.size());
   EXPECT_EQ(rig.app().LastStatusItem()->menus_attached, 0);

@@ -75,7 +75,7 @@ TEST_P(SwitchFailureTest, ActivatesBeepsAndAlertsWithoutRecordingAnything) {
   if (!display_goes) rig.displays().AnswerNextChange(c.answer);
   if (display_goes && !c.answered_later) rig.displays().RemoveDisplay(2);
   rig.displays().AnswerLater(c.answered_later);
-  const RecentModeLists before = rig.state.recent_mode_lists;
+  const RecentModeLists before = rig.state.modes.recent_mode_lists;
   rig.fake.log->Clear();
   SwitchToMode(rig.state, c.id);
   if (c.answered_later) {
@@ -92,10 +92,10 @@ TEST_P(SwitchFailureTest, ActivatesBeepsAndAlertsWithoutRecordingAnything) {
   EXPECT_EQ(log.WithPrefix("app."), (std::vector<std::string>{"app.ActivateApplication", "app.Beep",
                                                               "app.ShowMessageAlert"}));
   EXPECT_EQ(rig.RecentKeys(u"1"), std::vector<std::string>{"1512x982@3024x0:HiDPI:60"});
-  EXPECT_EQ(rig.state.recent_mode_lists.size(), before.size());
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.size(), before.size());
   EXPECT_EQ(watch->TakeWrites(), 0);
   EXPECT_EQ(MenusMade(), 1);
-  EXPECT_FALSE(rig.state.change_pending);
+  EXPECT_FALSE(rig.state.modes.change_pending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SwitchToModeTest, RecordsSavesAndRebuildsWhenTheAnswerComesLater) {
   rig.displays().AnswerLater(true);
   SwitchToMode(rig.state, 2001);
-  EXPECT_TRUE(rig.state.change_pending);
+  EXPECT_TRUE(rig.state.modes.change_pending);
   EXPECT_EQ(watch->TakeWrites(), 0);
   EXPECT_EQ(MenusMade(), 1);
 
   ASSERT_TRUE(rig.displays().AnswerPendingChange());
-  EXPECT_FALSE(rig.state.change_pending);
+  EXPECT_FALSE(rig.state.modes.change_pending);
   EXPECT_EQ(rig.RecentKeys(u"1").front(), "1800x1169@3600x2338:HiDPI:60");
   EXPECT_EQ(watch->TakeWrites(), 1);
   EXPECT_EQ(MenusMade(), 2);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/program_state.h"
 #include "platform/fake/fake_platform.h"
 #include "support/scratch_folder.h"
 

@@ -59,7 +59,7 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileAndSavesOnceTheFaultIsGone) {
   const std::string previous = ReadWholeFile(path);
   ASSERT_FALSE(previous.empty());
   AddModes(rig, 3);
-  const RecentModeLists wanted = rig.state.recent_mode_lists;
+  const RecentModeLists wanted = rig.state.modes.recent_mode_lists;
 
   const std::string filler = folder + "filler";
   if (GetParam().fault == Fault::kReadOnlyFolder) {
@@ -69,7 +69,7 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileAndSavesOnceTheFaultIsGone) {
   }
   SaveRecentModes(rig.state);
   EXPECT_EQ(ReadWholeFile(path), previous);
-  EXPECT_EQ(rig.state.recent_mode_lists.at(u"1").size(), wanted.at(u"1").size());
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").size(), wanted.at(u"1").size());
 
   if (GetParam().fault == Fault::kReadOnlyFolder) {
     ASSERT_TRUE(disk.SetReadOnly(false));
@@ -98,7 +98,7 @@ TEST(SaveRecentModes, LeavesAFileStandingWhereTheFolderShouldBeAsItWas) {
 
   SaveRecentModes(rig.state);
   EXPECT_EQ(ReadWholeFile(blocker), "not a folder");
-  EXPECT_EQ(rig.state.recent_mode_lists.at(u"1").size(), 2u);
+  EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").size(), 2u);
 
   ASSERT_TRUE(RemoveFile(blocker));
   SaveRecentModes(rig.state);
@@ -111,11 +111,11 @@ TEST(SaveRecentModes, KilledMidSaveLeavesTheOldOrTheNewFileWhole) {
   DisplayRig rig;
   const std::string& path = rig.state.paths.recent_modes_file;
   AddModes(rig, 1);
-  const RecentModeLists first = rig.state.recent_mode_lists;
+  const RecentModeLists first = rig.state.modes.recent_mode_lists;
   SaveRecentModes(rig.state);
   const std::string first_bytes = ReadWholeFile(path);
   AddModes(rig, 3);
-  const RecentModeLists second = rig.state.recent_mode_lists;
+  const RecentModeLists second = rig.state.modes.recent_mode_lists;
   SaveRecentModes(rig.state);
   const std::string second_bytes = ReadWholeFile(path);
   ASSERT_NE(first_bytes, second_bytes);
@@ -129,7 +129,7 @@ TEST(SaveRecentModes, KilledMidSaveLeavesTheOldOrTheNewFileWhole) {
     if (child == 0) {
       close(progress[0]);
       for (unsigned n = 0;; ++n) {
-        rig.state.recent_mode_lists = n % 2 == 0 ? first : second;
+        rig.state.modes.recent_mode_lists = n % 2 == 0 ? first : second;
         SaveRecentModes(rig.state);
         if (write(progress[1], "s", 1) != 1) _exit(1);
       }
@@ -157,7 +157,7 @@ TEST(SaveRecentModes, KilledMidSaveLeavesTheOldOrTheNewFileWhole) {
   RecordProperty("kills_inside_a_write", left_behind);
   std::printf("%d of %d kills landed inside a write\n", left_behind, kKills);
 
-  rig.state.recent_mode_lists = first;
+  rig.state.modes.recent_mode_lists = first;
   SaveRecentModes(rig.state);
   EXPECT_EQ(ReadWholeFile(path), first_bytes);
 }

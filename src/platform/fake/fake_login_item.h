@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/login_item.h"
 #include "platform/fake/call_log.h"
+#include "platform/login_item.h"
 
 namespace qozvar {
 

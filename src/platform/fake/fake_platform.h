@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "app/program_state.h"
 #include "platform/fake/call_log.h"
 #include "platform/fake/fake_display_services.h"
 #include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_toolkit.h"
+#include "platform/platform_services.h"
 
 namespace qozvar {
 

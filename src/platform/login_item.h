@@ -2,12 +2,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace qozvar {
-
-// The application identifier, which also names the login item's file.
-inline constexpr std::string_view kAppId = "com.tamo.Qoz-Var";
 
 // One login item of the program's own. Failures leave the item as it was and give false.
 class LoginItem {
@@ -22,9 +18,5 @@ class LoginItem {
   // The file that holds the item (UTF-8).
   virtual const std::string& FilePath() const = 0;
 };
-
-// True when path is valid UTF-8 without control characters: only such a path can be written
-// into a login item's text and read back unchanged.
-bool IsPortablePathText(std::string_view path);
 
 }  // namespace qozvar

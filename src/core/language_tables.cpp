@@ -1,6 +1,6 @@
 // The texts of the seven languages, each table as id, NUL, text, NUL, ..., "_END_", NUL.
 // The texts of "10" and "14" end in a space: the menu appends a name to them.
-#include "app/language_tables.h"
+#include "core/language_tables.h"
 
 namespace qozvar {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/login_item.h"
+#include "commands/login_item_path.h"
 
 #include <algorithm>
 

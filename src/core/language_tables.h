@@ -1,7 +1,7 @@
 // The built-in language tables.
 #pragma once
 
-#include "app/texts.h"
+#include "core/texts.h"
 
 namespace qozvar {
 

@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "core/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/language_tables.h"
+#include "core/language_tables.h"
 #include "platform/fake/fake_platform.h"
 
 namespace qozvar {

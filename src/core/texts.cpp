@@ -1,8 +1,8 @@
-#include "app/texts.h"
+#include "core/texts.h"
 
 #include <string_view>
 
-#include "app/language_tables.h"
+#include "core/language_tables.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {

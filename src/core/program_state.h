@@ -1,0 +1,70 @@
+// Program-wide state: one object, owned by main and handed to the procedures that need it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/display_records.h"
+#include "platform/display_services.h"
+#include "platform/platform_services.h"
+#include "platform/toolkit.h"
+#include "services/text.h"
+
+namespace qozvar {
+
+// Where the program's files live; filled by main for the platform it was built for.
+struct ProgramPaths {
+  std::string argv0;                // the executable's path when it cannot be asked for
+  std::string recent_modes_file;    // the recent-modes preferences file
+  std::string icon_relative_path;   // from the executable's folder
+  std::string sound_relative_path;  // from the executable's folder
+};
+
+// The status item and the images of the status area and the menu.
+struct StatusItemState {
+  StatusBar* system_status_bar = nullptr;  // not owned
+  std::unique_ptr<StatusItem> status_item;
+  std::unique_ptr<Bitmap> status_icon_image;
+  std::unique_ptr<Image> fallback_status_image;
+  std::unique_ptr<Image> display_symbol_image;
+  std::unique_ptr<Image> display2_symbol_image;
+};
+
+// What the menu on screen was built from; replaced by every build.
+struct MenuState {
+  DisplayList display_list;
+  RecentItemTables recent_item_tables;
+  MenuItemId next_menu_item_id = kFirstModeItemId;
+};
+
+// The displays' modes as the program remembers and changes them.
+struct ModeState {
+  std::unique_ptr<ModeListOptions> mode_list_options;
+  RecentModeLists recent_mode_lists;
+  bool callback_registered = false;  // the reconfiguration callback
+  bool change_pending = false;       // a change was asked for and not yet answered
+};
+
+// Everything a run makes, by concern; start-up clears it all at once.
+struct RunState {
+  UserDefaults* user_defaults = nullptr;  // not owned
+  TextKeyedMap<Text> text_map;            // the chosen language's texts
+  StatusItemState status;
+  MenuState menu;
+  ModeState modes;
+  std::uint8_t start_at_login_enabled = 0;
+  std::unique_ptr<Sound> current_sound;  // the About sound while it may play
+};
+
+struct ProgramState : RunState {
+  explicit ProgramState(Platform platform_services) : platform(platform_services) {}
+
+  // Empties everything the run made; the platform and the paths stay as main set them.
+  void ClearRun() { static_cast<RunState&>(*this) = RunState(); }
+
+  Platform platform;
+  ProgramPaths paths;
+};
+
+}  // namespace qozvar

@@ -1,0 +1,2 @@
+// Must not build: display/ stands below the app layer.
+#include "app/program.h"
