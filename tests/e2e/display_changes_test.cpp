@@ -27,10 +27,7 @@ TEST_F(EndToEnd, ChoosingAModeOfADisplaySwitchedOffMeanwhileShowsTheAlertAndChan
   Launch();
   const XrandrOutput dummy1 = *FindOutput(Outputs(), "DUMMY1");
   const XrandrOutput dummy0 = *FindOutput(Outputs(), "DUMMY0");
-  const XrandrMode* other = nullptr;
-  for (const XrandrMode& mode : dummy1.modes) {
-    if (!mode.current) other = &mode;
-  }
+  const XrandrMode* other = LastModeNotCurrent(dummy1);
   ASSERT_NE(other, nullptr);
   const std::optional<desktop::MenuNode> menu = Menu();
   ASSERT_TRUE(menu.has_value());

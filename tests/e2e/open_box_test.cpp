@@ -25,10 +25,7 @@ class EndToEndOpenBox : public EndToEnd {
   // DUMMY1 switched off before the box closes.
   void OpenRefusedSwitchAlert() {
     const XrandrOutput dummy1 = *FindOutput(Outputs(), "DUMMY1");
-    const XrandrMode* other = nullptr;
-    for (const XrandrMode& mode : dummy1.modes) {
-      if (!mode.current) other = &mode;
-    }
+    const XrandrMode* other = LastModeNotCurrent(dummy1);
     ASSERT_NE(other, nullptr);
     const std::vector<desktop::WindowInfo> about = OpenAbout();
     ASSERT_FALSE(about.empty());

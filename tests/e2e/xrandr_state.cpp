@@ -89,6 +89,14 @@ std::string WholeHertzTitle(const XrandrMode& mode) {
 
 }  // namespace
 
+const XrandrMode* LastModeNotCurrent(const XrandrOutput& output) {
+  const XrandrMode* other = nullptr;
+  for (const XrandrMode& mode : output.modes) {
+    if (!mode.current) other = &mode;
+  }
+  return other;
+}
+
 std::string MenuTitleOf(const XrandrOutput& output, const XrandrMode& mode) {
   const std::string title = WholeHertzTitle(mode);
   const auto alike =

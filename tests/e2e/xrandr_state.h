@@ -32,5 +32,7 @@ const XrandrOutput* FindOutput(const std::vector<XrandrOutput>& outputs, const s
 // Native; the rate is rounded half away from zero, and a rate below 1 Hz reads as 60 Hz. Where
 // another mode of the output would have the same title, the rate has two decimals.
 std::string MenuTitleOf(const XrandrOutput& output, const XrandrMode& mode);
+// The last mode of the output that is not its current one; null when there is none.
+const XrandrMode* LastModeNotCurrent(const XrandrOutput& output);
 
 }  // namespace qozvar::e2e
