@@ -130,6 +130,22 @@ bool WriteInPlace(const std::string& path, std::string_view content) {
   return close(fd) == 0 && ok;
 }
 
+// Once the running program's file has been replaced or removed (a package upgrade), the
+// system names it "PATH (deleted)"; the file at PATH is then what a new start would run.
+std::string ProgramFileNow(std::string path) {
+  constexpr std::string_view kDeletedMark = " (deleted)";
+  if (!path.ends_with(kDeletedMark)) return path;
+  struct stat running {};
+  struct stat named {};
+  // A program file whose name really ends that way is still in place.
+  if (stat("/proc/self/exe", &running) == 0 && stat(path.c_str(), &named) == 0 &&
+      running.st_dev == named.st_dev && running.st_ino == named.st_ino) {
+    return path;
+  }
+  path.resize(path.size() - kDeletedMark.size());
+  return path;
+}
+
 // Makes the rename itself durable. Some file systems cannot sync a folder; the new content is
 // in place by then either way, so that is not a failure of the save.
 void SyncFolder(const std::string& folder) {
@@ -161,26 +177,6 @@ std::string HomeDirectory() {
     return WithTrailingSlash(found->pw_dir);
   }
 }
-
-namespace {
-
-// Once the running program's file has been replaced or removed (a package upgrade), the
-// system names it "PATH (deleted)"; the file at PATH is then what a new start would run.
-std::string ProgramFileNow(std::string path) {
-  constexpr std::string_view kDeletedMark = " (deleted)";
-  if (!path.ends_with(kDeletedMark)) return path;
-  struct stat running {};
-  struct stat named {};
-  // A program file whose name really ends that way is still in place.
-  if (stat("/proc/self/exe", &running) == 0 && stat(path.c_str(), &named) == 0 &&
-      running.st_dev == named.st_dev && running.st_ino == named.st_ino) {
-    return path;
-  }
-  path.resize(path.size() - kDeletedMark.size());
-  return path;
-}
-
-}  // namespace
 
 std::string ExecutablePath(std::string_view argv0) {
   std::vector<char> buffer(256);
