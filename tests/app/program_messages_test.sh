@@ -29,7 +29,12 @@ expect() {
   local what=$1 pattern=$2
   shift 2
   local output status
-  output=$(env -i HOME="$scratch/home" PATH="$PATH" "$@" timeout 10 "$program" 2>&1)
+  # The sanitizers' settings pass through, so a sanitized build reads its suppressions.
+  local keep=()
+  for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && keep+=("$name=${!name}")
+  done
+  output=$(env -i HOME="$scratch/home" PATH="$PATH" "${keep[@]}" "$@" timeout 10 "$program" 2>&1)
   status=$?
   if [ "$status" -ne 1 ] || [ "$(printf '%s\n' "$output" | wc -l)" -ne 1 ] ||
       ! printf '%s' "$output" | grep -Eq "$pattern"; then
