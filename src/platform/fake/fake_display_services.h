@@ -101,10 +101,9 @@ class FakeDisplayServices final : public DisplayServices {
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
-  // No events of its own: tests fire them.
+  // No events of its own, and never gone for good: tests fire what happens.
   DisplayEventSource EventSource() override { return {}; }
-  bool IsBroken() override { return broken; }
-  bool broken = false;
+  bool IsBroken() override { return false; }
 
   // The options the last mode list was asked with; nullopt when none were passed.
   const std::optional<ModeListOptions>& LastModeListOptions() const {
