@@ -17,9 +17,11 @@ packages=(
   libdbus-1-dev nlohmann-json3-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
-  dbus dbus-x11 trayer imagemagick libxtst-dev libsm-dev
+  dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev libsm-dev
   # a bare X server without RandR, for the program's messages
   xvfb
+  # real panels as tray hosts for the hosts tests
+  xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # a German locale, to prove that numbers are written the same whatever the locale
