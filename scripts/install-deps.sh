@@ -22,6 +22,12 @@ packages=(
   xvfb
   # real panels as tray hosts for the hosts tests
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
+  # KDE Plasma back end (Wayland client, KDE's protocol XML) and its tests: the test
+  # compositor (libwayland-server), a private KWin, kscreen-doctor, Qt's Wayland platforms
+  libwayland-dev plasma-wayland-protocols kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland
+  # wlroots back end (wlr-output-management's XML comes only with the Rust package) and its
+  # private sway rigs
+  wayland-protocols librust-wayland-protocols-dev sway wlr-randr xvfb jq
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # a German locale, to prove that numbers are written the same whatever the locale

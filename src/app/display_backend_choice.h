@@ -18,8 +18,10 @@ struct DisplayBackend {
 };
 
 // The first back end, in the order the list in the source gives, that finds its display
-// system in this session; nullopt when none does, and `why_none` then says, back end by back
-// end, what each found missing ("x11: the X server :1 has no RandR ...").
+// system in this session; nullopt when none does. QOZVAR_BACKEND set to a back end's name
+// ("kde", "wlroots", "x11") makes it the only one tried.
+// `why_none` then says, back end by back end, what each found missing ("x11: the X server :1
+// has no RandR ...").
 std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none);
 
 }  // namespace qozvar

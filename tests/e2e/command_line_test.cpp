@@ -154,8 +154,8 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
   const CommandResult none = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, no_display);
   EXPECT_EQ(none.exit_status, 5) << none.output;
   EXPECT_EQ(none.output,
-            "qoz-var: found no display system to work with (x11: cannot open the X display "
-            "\":9999\")\n");
+            "qoz-var: found no display system to work with (kde, wlroots: no Wayland session "
+            "(WAYLAND_DISPLAY is not set); x11: cannot open the X display \":9999\")\n");
 }
 
 TEST_F(CommandLine, RestorePutsADisplayBackIntoItsLastChosenMode) {

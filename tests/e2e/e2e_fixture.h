@@ -37,6 +37,10 @@ struct DisplaySubmenu {
 DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
 std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
 
+// The menu of the program's tray item once it offers its Quit item; nothing when that does not
+// happen within ten seconds.
+std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bus);
+
 class EndToEnd : public ::testing::Test {
  protected:
   void TearDown() override;
