@@ -36,13 +36,15 @@ log() { echo "bench.sh: $*" >&2; }
 log "building (Release) in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target qoz-var minimal_tray qozvar-sni-watcher qozvar-alternate \
-  qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench >/dev/null
+  qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench \
+  qozvar-gnome-switch-bench >/dev/null
 
 program=$build/bin/qoz-var
 reference=$build/bench/qt/minimal_tray
 alternate=$build/bench/timing/qozvar-alternate
 catalogue=$build/bench/x11/qozvar-catalogue-once
 switch=$build/bench/x11/qozvar-switch-bench
+gnome_switch=$build/bench/gnome/qozvar-gnome-switch-bench
 menu=$build/bench/program/qozvar-menu-bench
 tray=$build/bench/program/qozvar-tray-bench
 
@@ -52,6 +54,7 @@ results=$desk/results
 mkdir -p "$results"
 stop_desktop() {
   "$here/virtual-desktop.sh" stop "$desk" >/dev/null 2>&1 || true
+  "$here/gnome-rig.sh" stop "$desk/gnome" >/dev/null 2>&1 || true
   rm -rf "$desk"
 }
 trap stop_desktop EXIT
@@ -84,6 +87,15 @@ xrandr --output DUMMY1 --mode 1280x720
 # --- 3. switch ---------------------------------------------------------------------------------
 log "switch: $switch_runs runs each"
 "$switch" "$switch_runs" DUMMY1 1280x720 1024x768 >"$results/switch"
+
+# --- 3b. switch on GNOME: a private Mutter nested on Xvfb, its own bus ----------------------
+log "GNOME switch: $switch_runs runs each"
+(
+  eval "$("$here/gnome-rig.sh" start "$desk/gnome" --monitors 2 \
+    --modes '1920x1080@60:1280x720@60:1024x768')"
+  "$gnome_switch" "$switch_runs"
+) >"$results/gnome_switch"
+"$here/gnome-rig.sh" stop "$desk/gnome" >/dev/null
 
 # --- 4. start-up, 5. idle --------------------------------------------------------------------
 log "start-up: $startup_runs runs each"
@@ -146,6 +158,10 @@ done
 r=$(value "$results/switch" ratio)
 echo "| Switch, choice to RandR notify | $(ms "$(value "$results/switch" median_ours_ms)") |" \
   "xrandr --output --mode $(ms "$(value "$results/switch" median_xrandr_ms)") | $r |" \
+  "<= 1.1 $(verdict "$r" 1.1) |"
+r=$(value "$results/gnome_switch" ratio)
+echo "| Switch on GNOME, request to MonitorsChanged | $(ms "$(value "$results/gnome_switch" median_ours_ms)") |" \
+  "gdbus call ApplyMonitorsConfig $(ms "$(value "$results/gnome_switch" median_gdbus_ms)") | $r |" \
   "<= 1.1 $(verdict "$r" 1.1) |"
 r=$(value "$results/set" ratio)
 echo "| Command line set, whole process, no tray running | $(ms "$(value "$results/set" median_a_ms)") |" \

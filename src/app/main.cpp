@@ -80,10 +80,7 @@ int RunCommand(const qozvar::CommandLine& line) {
   }
   std::string why_no_backend;
   std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
-  if (!backend) {
-    return Report(line, {qozvar::CommandStatus::kNoDisplaySystem,
-                         "found no display system to work with (" + why_no_backend + ")"});
-  }
+  if (!backend) return Report(line, {qozvar::CommandStatus::kNoDisplaySystem, why_no_backend});
   CommandState here(*backend->services);
   return Report(line, qozvar::RunCommandHere(here.state, line));
 }

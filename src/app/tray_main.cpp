@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
   std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
   if (!backend) {
     // Without a display system there is neither a tray nor a display to switch.
-    std::fprintf(stderr, "qoz-var: found no display system to work with (%s)\n",
-                 why_no_backend.c_str());
+    std::fprintf(stderr, "qoz-var: %s\n", why_no_backend.c_str());
     return 1;
   }
   if (!backend->qt_platform.empty()) {

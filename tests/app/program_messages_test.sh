@@ -53,7 +53,8 @@ expect "an X server without RandR" "no RandR" DISPLAY="$display"
 expect "no X server" "cannot open the X display \":9999\"" DISPLAY=:9999
 expect "DISPLAY unset" "DISPLAY is not set"
 start_xvfb
-expect "Wayland asked for, no compositor" "asks for Wayland, but no Wayland compositor answers" \
-  DISPLAY="$display" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$scratch/runtime" \
-  WAYLAND_DISPLAY=wayland-none
+# An X session in which the user asks Qt for Wayland: no compositor answers at wayland-0.
+expect "Wayland asked for, no compositor" \
+  "asks for Wayland, but no Wayland compositor answers at .*/runtime/wayland-0" \
+  DISPLAY="$display" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$scratch/runtime"
 exit "$failed"

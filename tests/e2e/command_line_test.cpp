@@ -153,9 +153,7 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
   no_display["DISPLAY"] = ":9999";
   const CommandResult none = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, no_display);
   EXPECT_EQ(none.exit_status, 5) << none.output;
-  EXPECT_EQ(none.output,
-            "qoz-var: found no display system to work with (kde, wlroots: no Wayland session "
-            "(WAYLAND_DISPLAY is not set); x11: cannot open the X display \":9999\")\n");
+  EXPECT_EQ(none.output, "qoz-var: cannot open the X display \":9999\"\n");
 }
 
 TEST_F(CommandLine, RestorePutsADisplayBackIntoItsLastChosenMode) {

@@ -84,8 +84,11 @@ std::optional<ModeArray> KdeDisplayServices::CopyAllDisplayModes(DisplayId displ
   const KdeOutputDevice* device = Find(display);
   if (device == nullptr) return std::nullopt;
   ModeArray modes;
-  for (const KdeOutputMode& mode : device->modes) {
-    for (const double scale : OfferedScales(mode.pixel_width, mode.pixel_height, device->scale)) {
+  for (std::size_t i = 0; i < device->modes.size(); ++i) {
+    const KdeOutputMode& mode = device->modes[i];
+    const bool runs_now = device->current_mode == i;
+    for (const double scale :
+         OfferedScales(mode.pixel_width, mode.pixel_height, device->scale, runs_now)) {
       modes.push_back(std::make_shared<KdeDisplayMode>(mode.pixel_width, mode.pixel_height,
                                                        mode.refresh_millihertz, scale));
     }

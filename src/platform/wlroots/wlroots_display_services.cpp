@@ -127,14 +127,8 @@ std::optional<ModeArray> WlrootsDisplayServices::CopyAllDisplayModes(DisplayId d
   for (const HeadMode& mode : head->modes) {
     if (mode.width < 1 || mode.height < 1) continue;
     const WlrootsMode native(*head, mode, 1);
-    std::vector<double> scales =
-        OfferedScales(native.PixelWidth(), native.PixelHeight(), head->scale);
-    // The mode the display runs is listed at the scale it runs at, also a scale 2 that the
-    // size alone would not be offered at, so that the menu can show it as current.
-    if (&mode == current && std::find(scales.begin(), scales.end(), head->scale) == scales.end()) {
-      scales.push_back(head->scale);
-    }
-    for (const double scale : scales) {
+    for (const double scale :
+         OfferedScales(native.PixelWidth(), native.PixelHeight(), head->scale, &mode == current)) {
       modes.push_back(std::make_shared<WlrootsMode>(*head, mode, scale));
     }
   }
