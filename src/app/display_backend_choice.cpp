@@ -84,7 +84,7 @@ constexpr BackendEntry kBackends[] = {
 // After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
 // output management): a compositor offering more than one is theirs.
 #if QOZVAR_BACKEND_WLROOTS
-    {"wlroots", "wlroots compositors (sway...)", Session::kWayland, "wayland", &OpenWlroots},
+    {"wlroots", "wlroots compositors such as sway", Session::kWayland, "wayland", &OpenWlroots},
 #endif
 #if QOZVAR_BACKEND_X11
     {"x11", "X11", Session::kX11, "xcb", &OpenX11},
