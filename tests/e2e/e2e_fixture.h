@@ -52,8 +52,9 @@ class EndToEnd : public ::testing::Test {
 
   void StartDesktop(const DesktopOptions& options = {});
   // Starts the program (by default the one installed for the tests); with a tray watcher, waits
-  // until its menu is readable over D-Bus.
-  void Launch(const std::string& executable = ProgramUnderTest());
+  // until its menu is readable over D-Bus. `changes` replace variables of the desktop's
+  // environment for this run.
+  void Launch(const Environment& changes = {}, const std::string& executable = ProgramUnderTest());
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 
