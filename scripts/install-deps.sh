@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxrandr-dev
   # Qt tray back end (widgets, D-Bus, sound; Qt's Wayland platform for Wayland sessions)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-wayland
+  # ICE, for outliving a lost session manager
+  libice-dev
   # the command line: asking the running tray over D-Bus, reading its JSON answer
   libdbus-1-dev nlohmann-json3-dev
   # GNOME display back end (sd-bus) and its private GNOME display servers for the gnome tests:
@@ -19,7 +21,7 @@ packages=(
   gstreamer1.0-tools python3-gi libglib2.0-bin
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
-  dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev
+  dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev libsm-dev
   # real panels as tray hosts for the hosts tests
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
   # waybar on sway as a tray host: screenshots with grim, clicks on sway-on-Xvfb with xdotool

@@ -1,6 +1,7 @@
 #include "app/display_backend_choice.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,12 +30,12 @@ struct BackendEntry {
   const char* desktop;  // as the user knows it
   Session session;
   const char* qt_platform;
-  // Null when this session has no such display system.
-  std::unique_ptr<DisplayServices> (*open)();
+  // Null when this session has no such display system; `why_not` may then say what is missing.
+  std::unique_ptr<DisplayServices> (*open)(std::string& why_not);
 };
 
 #if QOZVAR_BACKEND_GNOME
-std::unique_ptr<DisplayServices> OpenGnome() {
+std::unique_ptr<DisplayServices> OpenGnome(std::string& /*why_not*/) {
   if (!GnomeDisplayServices::IsAvailable()) return nullptr;
   return std::make_unique<GnomeDisplayServices>();
 }
@@ -44,7 +45,7 @@ std::unique_ptr<DisplayServices> OpenGnome() {
 // A Wayland session whose compositor offers KDE's output management: KWin. Without
 // $WAYLAND_DISPLAY this is no Wayland session (libwayland would try wayland-0 and complain
 // about a missing runtime folder on an X11 desktop).
-std::unique_ptr<DisplayServices> OpenKde() {
+std::unique_ptr<DisplayServices> OpenKde(std::string& /*why_not*/) {
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   if (socket == nullptr || *socket == '\0') return nullptr;
   return KdeDisplayServices::Connect(socket);
@@ -54,7 +55,7 @@ std::unique_ptr<DisplayServices> OpenKde() {
 #if QOZVAR_BACKEND_WLROOTS
 // A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
 // river, labwc, Wayfire...).
-std::unique_ptr<DisplayServices> OpenWlroots() {
+std::unique_ptr<DisplayServices> OpenWlroots(std::string& /*why_not*/) {
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   if (socket == nullptr || *socket == '\0') return nullptr;
   return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
@@ -62,9 +63,13 @@ std::unique_ptr<DisplayServices> OpenWlroots() {
 #endif
 
 #if QOZVAR_BACKEND_X11
-std::unique_ptr<DisplayServices> OpenX11() {
+// The X server, or what is missing: the display itself, or RandR on it.
+std::unique_ptr<DisplayServices> OpenX11(std::string& why_not) {
   auto services = std::make_unique<X11DisplayServices>();
-  if (services->ConnectionFd() < 0) return nullptr;
+  if (services->ConnectionFd() < 0) {
+    why_not = services->WhyNotConnected();
+    return nullptr;
+  }
   return services;
 }
 #endif
@@ -96,8 +101,8 @@ std::string_view EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-std::optional<DisplayBackend> Open(const BackendEntry& entry) {
-  if (std::unique_ptr<DisplayServices> services = entry.open()) {
+std::optional<DisplayBackend> Open(const BackendEntry& entry, std::string& why_not) {
+  if (std::unique_ptr<DisplayServices> services = entry.open(why_not)) {
     return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
   }
   return std::nullopt;
@@ -121,9 +126,12 @@ std::string NamesOf(Take take, const char* BackendEntry::*field) {
 std::optional<DisplayBackend> ChooseNamed(std::string_view name, std::string& why_none) {
   for (const BackendEntry& entry : kBackends) {
     if (name != entry.name) continue;
-    if (std::optional<DisplayBackend> backend = Open(entry)) return backend;
-    why_none = "QOZVAR_BACKEND=" + std::string(name) + ": " + entry.desktop +
-               "'s display configuration is not there";
+    std::string why_not;
+    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
+    why_none =
+        "QOZVAR_BACKEND=" + std::string(name) + ": " +
+        (why_not.empty() ? std::string(entry.desktop) + "'s display configuration is not there"
+                         : why_not);
     return std::nullopt;
   }
   why_none = "QOZVAR_BACKEND=" + std::string(name) + " names no back end; this build has " +
@@ -139,9 +147,10 @@ std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
   }
   const Session session =
       EnvironmentValue("WAYLAND_DISPLAY").empty() ? Session::kX11 : Session::kWayland;
+  std::string why_not;
   for (const BackendEntry& entry : kBackends) {
     if (entry.session != session) continue;
-    if (std::optional<DisplayBackend> backend = Open(entry)) return backend;
+    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
   }
   if (session == Session::kWayland) {
     why_none = "this Wayland session offers no display configuration that qoz-var supports (" +
@@ -149,7 +158,7 @@ std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
                        &BackendEntry::desktop) +
                "); QOZVAR_BACKEND=x11 tries Xwayland anyway";
   } else {
-    why_none = "cannot open the X display";
+    why_none = why_not.empty() ? "cannot open the X display" : why_not;
   }
   return std::nullopt;
 }

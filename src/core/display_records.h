@@ -36,6 +36,7 @@ struct DisplayModeEntry {
   Text label;
   int hidpi = 0;
   int current = 0;
+  Text title;  // the menu item's text
 };
 
 struct DisplayEntry {

@@ -50,16 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "this Wayland session offers no display configuration that qoz-var supports "
                    "(GNOME, KDE Plasma and wlroots compositors such as sway); QOZVAR_BACKEND=x11 "
                    "tries Xwayland anyway"},
-        ChoiceCase{"neither Wayland nor X", nullptr, nullptr, nullptr, "cannot open the X display"},
+        ChoiceCase{"neither Wayland nor X", nullptr, nullptr, nullptr,
+                   "no X display (DISPLAY is not set)"},
         ChoiceCase{"an empty name counts as unset", "", nullptr, ":4711",
-                   "cannot open the X display"},
+                   "cannot open the X display \":4711\""},
         ChoiceCase{"a named back end whose system is not there", "gnome", nullptr, nullptr,
                    "QOZVAR_BACKEND=gnome: GNOME's display configuration is not there"},
         ChoiceCase{"X11 named on a Wayland session", "x11", "wayland-0", ":4711",
-                   "QOZVAR_BACKEND=x11: X11's display configuration is not there"},
-        ChoiceCase{
-            "a name no back end has", "kwin", "wayland-0", nullptr,
-            "QOZVAR_BACKEND=kwin names no back end; this build has gnome, kde, wlroots and x11"}));
+                   "QOZVAR_BACKEND=x11: cannot open the X display \":4711\""},
+        ChoiceCase{"a name no back end has", "kwin", "wayland-0", nullptr,
+                   "QOZVAR_BACKEND=kwin names no back end; this build has gnome, kde, wlroots and "
+                   "x11"}));
 
 }  // namespace
 }  // namespace qozvar

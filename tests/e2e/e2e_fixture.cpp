@@ -58,9 +58,18 @@ std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bu
   return found;
 }
 
-void EndToEnd::Launch(const std::string& executable) {
+void EndToEnd::Launch(const Environment& changes, const std::string& executable) {
   address_.reset();
-  program_ = std::make_unique<TrayProgram>(executable, *desktop_);
+  // `changes` replace variables of the desktop's environment; an empty value unsets one.
+  Environment environment = desktop_->environment();
+  for (const auto& [name, value] : changes) {
+    if (value.empty()) {
+      environment.erase(name);
+    } else {
+      environment[name] = value;
+    }
+  }
+  program_ = std::make_unique<TrayProgram>(executable, desktop_->folder(), environment);
   if (!options_.watcher) return;
   address_ = WaitForProgramMenu(*bus_);
   ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
