@@ -13,6 +13,9 @@
 #          --headless          Mutter without any display, with virtual monitors Meta-N (one
 #                              mode each) and PipeWire, so that monitors can be plugged at run time
 #            --virtual WxH[@R] one virtual monitor at start; repeatable (default one 1920x1080)
+#          --shell             GNOME Shell headless (its top bar, on the virtual monitors) with
+#                              the AppIndicator extension as the tray host, on a private system
+#                              bus too; no PipeWire (nothing to plug)
 #          --fractional        fractional scales offered (layout in logical pixels)
 #          --no-dbus-config    Mutter refuses configuration changes over D-Bus
 #          --watcher           a StatusNotifierItem watcher, the tray host of Qt's tray icon
@@ -31,7 +34,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 poll_interval=0.05
 wayland_name=qozvar-gnome
 # Started in this order, stopped in the reverse one.
-services=(xvfb dbus pipewire wireplumber mutter watcher)
+services=(xvfb dbus system-dbus pipewire wireplumber mutter watcher)
 
 die() {
   echo "gnome-rig.sh: $*" >&2
@@ -84,6 +87,13 @@ bus_has_name() {
     /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
+# The shell answers once its UI is up, and the extension serves the tray's watcher.
+shell_answers() {
+  mutter_answers && gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+    -m org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion &&
+    bus_has_name org.kde.StatusNotifierWatcher
+}
+
 mutter_answers() {
   [ -S "$XDG_RUNTIME_DIR/$wayland_name" ] && gdbus call --session -d org.gnome.Mutter.DisplayConfig \
     -o /org/gnome/Mutter/DisplayConfig -m org.gnome.Mutter.DisplayConfig.GetCurrentState
@@ -116,7 +126,24 @@ write_settings() {
   cat >"$HOME/.config/glib-2.0/settings/keyfile" <<EOF
 [org/gnome/mutter]
 experimental-features=[$features]
+
+[org/gnome/shell]
+enabled-extensions=['ubuntu-appindicators@ubuntu.com']
+welcome-dialog-last-shown-version='999'
+
+[org/gnome/desktop/notifications]
+show-banners=false
 EOF
+}
+
+# A bus of our own standing in for the system bus, which the shell needs to start (login
+# manager); nothing answers on it, so the shell's system services stay off.
+start_system_bus() {
+  local bus
+  bus=$(dbus-daemon --session --fork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/system-bus" \
+    --print-address=1 --print-pid=1)
+  DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  sed -n 2p <<<"$bus" >"$dir/system-dbus.pid"
 }
 
 write_dbus_policy() {
@@ -149,6 +176,7 @@ start() {
     case $1 in
       --nested) kind=nested; shift ;;
       --headless) kind=headless; shift ;;
+      --shell) kind=shell; shift ;;
       --monitors) monitors=$2; shift 2 ;;
       --modes) modes=$2; shift 2 ;;
       --virtual) virtual+=("$2"); shift 2 ;;
@@ -191,7 +219,11 @@ start() {
   local mutter=(env -u DISPLAY "HOME=$HOME" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"
     "GSETTINGS_BACKEND=keyfile" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
     "XDG_CONFIG_DIRS=$config_dirs")
-  if [ "$kind" = nested ]; then
+  if [ "$kind" = shell ]; then
+    start_system_bus
+    mutter+=("DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS" gnome-shell --headless)
+    for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
+  elif [ "$kind" = nested ]; then
     local x_display
     x_display=$(start_xvfb)
     mutter+=("DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
@@ -207,7 +239,12 @@ start() {
   mutter+=(--wayland --no-x11 "--wayland-display=$wayland_name")
   declare -p mutter >"$dir/mutter.command"
   spawn mutter "${mutter[@]}"
-  wait_for 20 mutter_answers || die "Mutter did not start (see $dir/mutter.log)"
+  if [ "$kind" = shell ]; then
+    # Generous: the shell once took 25 s to give its first answer.
+    wait_for 60 shell_answers || die "GNOME Shell did not start (see $dir/mutter.log)"
+  else
+    wait_for 20 mutter_answers || die "Mutter did not start (see $dir/mutter.log)"
+  fi
 
   if [ "$watcher" -eq 1 ]; then
     spawn watcher "$tools/qozvar-sni-watcher"
@@ -277,10 +314,10 @@ stop() {
     [ -e "$file" ] && stop_group "$file"
   done
   for ((i = ${#services[@]} - 1; i >= 0; i--)); do
-    if [ "${services[i]}" = dbus ]; then
+    if [ "${services[i]}" = dbus ] || [ "${services[i]}" = system-dbus ]; then
       # dbus-daemon forked itself away from spawn: it leads no group of ours.
-      [ -f "$dir/dbus.pid" ] && kill "$(cat "$dir/dbus.pid")" 2>/dev/null
-      rm -f "$dir/dbus.pid"
+      [ -f "$dir/${services[i]}.pid" ] && kill "$(cat "$dir/${services[i]}.pid")" 2>/dev/null
+      rm -f "$dir/${services[i]}.pid"
     else
       stop_group "$dir/${services[i]}.pid"
     fi

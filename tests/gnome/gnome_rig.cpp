@@ -100,8 +100,12 @@ ReportedState ParseGdbusState(const std::string& text) {
 GnomeRig::GnomeRig(const GnomeRigOptions& options) {
   std::string command = "GNOME_RIG_OWNER_PID=" + std::to_string(getpid()) + " " +
                         QOZVAR_GNOME_RIG_SCRIPT " start " + Quoted(Folder() + "rig");
-  command += options.headless ? " --headless" : " --nested";
-  if (!options.headless) command += " --monitors " + std::to_string(options.monitors);
+  if (options.shell) {
+    command += " --shell";
+  } else {
+    command += options.headless ? " --headless" : " --nested";
+    if (!options.headless) command += " --monitors " + std::to_string(options.monitors);
+  }
   if (!options.modes.empty()) command += " --modes " + Quoted(options.modes);
   for (const std::string& size : options.virtual_monitors) command += " --virtual " + size;
   if (options.fractional) command += " --fractional";

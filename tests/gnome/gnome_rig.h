@@ -15,8 +15,9 @@ namespace qozvar::testing {
 
 struct GnomeRigOptions {
   bool headless = false;
-  int monitors = 2;                           // nested
-  std::string modes;                          // nested: MUTTER_DEBUG_DUMMY_MODE_SPECS
+  bool shell = false;  // GNOME Shell headless with its tray extension, on virtual_monitors
+  int monitors = 2;    // nested
+  std::string modes;   // nested: MUTTER_DEBUG_DUMMY_MODE_SPECS
   std::vector<std::string> virtual_monitors;  // headless
   bool fractional = false;
   bool no_dbus_config = false;
