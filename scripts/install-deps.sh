@@ -26,6 +26,8 @@ packages=(
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
   # waybar on sway as a tray host: screenshots with grim, clicks on sway-on-Xvfb with xdotool
   waybar grim xdotool
+  # GNOME Shell (headless) with its AppIndicator extension as a tray host
+  gnome-shell gnome-shell-extension-appindicator
   # KDE Plasma back end (Wayland client, KDE's protocol XML) and its tests: the test
   # compositor (libwayland-server), a private KWin, kscreen-doctor, Qt's Wayland platforms
   libwayland-dev plasma-wayland-protocols kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland
