@@ -41,6 +41,13 @@ add_custom_command(
   VERBATIM)
 list(APPEND QOZVAR_ASSET_FILES ${QOZVAR_RESOURCE_BUILD_DIR}/qoz.wav)
 
+# The symbolic status icon by name, in an icon theme folder beside our resources (share/icons), which
+# the tray item names to its host: found wherever the program is installed, the build tree too.
+set(QOZVAR_SYMBOLIC_BUILD_DIR ${CMAKE_BINARY_DIR}/share/icons/hicolor/symbolic/apps)
+configure_file(${QOZVAR_DATA_DIR}/qoz.svg ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg COPYONLY)
+install(FILES ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+
 add_custom_target(qozvar_assets ALL DEPENDS ${QOZVAR_ASSET_FILES})
 
 install(FILES
@@ -53,9 +60,6 @@ install(FILES ${QOZVAR_DATA_DIR}/com.tamo.Qoz-Var.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(QOZVAR_HICOLOR_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${QOZVAR_DATA_DIR}/qoz-var.svg DESTINATION ${QOZVAR_HICOLOR_DIR}/scalable/apps)
-# The panel recolours a symbolic icon; our status icon drawing serves as one.
-install(FILES ${QOZVAR_DATA_DIR}/qoz.svg DESTINATION ${QOZVAR_HICOLOR_DIR}/symbolic/apps
-  RENAME qoz-var-symbolic.svg)
 foreach(size ${QOZVAR_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}/qoz-var.png
     DESTINATION ${QOZVAR_HICOLOR_DIR}/${size}x${size}/apps)

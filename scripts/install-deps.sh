@@ -13,7 +13,9 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
-  dbus dbus-x11 trayer imagemagick libxtst-dev
+  dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev
+  # real panels as tray hosts for the hosts tests
+  xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # a German locale, to prove that numbers are written the same whatever the locale

@@ -118,11 +118,23 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
   folder_ = pattern;
   std::filesystem::create_directories(stand_in_bin());
 
-  std::vector<std::string> argv{
-      QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "start",   folder_.string(),        "--outputs",
-      std::to_string(options.outputs),          "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
-  if (!options.watcher) argv.push_back("--no-watcher");
-  if (options.trayer) argv.push_back("--trayer");
+  std::vector<std::string> argv;
+  if (options.panel.empty()) {
+    script_ = QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh";
+    argv = {script_,
+            "start",
+            folder_.string(),
+            "--outputs",
+            std::to_string(options.outputs),
+            "--tools",
+            QOZVAR_DESKTOP_TOOLS_DIR};
+    if (!options.watcher) argv.push_back("--no-watcher");
+    if (options.trayer) argv.push_back("--trayer");
+  } else {
+    script_ = QOZVAR_SCRIPTS_DIR "/panel-rig.sh";
+    argv = {script_, "start", folder_.string(), options.panel, "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
+    if (!options.look.empty()) argv.insert(argv.end(), {"--look", options.look});
+  }
   const CommandResult started = RunCommand(argv, {{"PATH", std::getenv("PATH")}});
   if (started.exit_status != 0) {
     std::filesystem::remove_all(folder_);
@@ -134,8 +146,7 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
 }
 
 VirtualDesktop::~VirtualDesktop() {
-  RunCommand({QOZVAR_SCRIPTS_DIR "/virtual-desktop.sh", "stop", folder_.string()},
-             {{"PATH", std::getenv("PATH")}});
+  RunCommand({script_, "stop", folder_.string()}, {{"PATH", std::getenv("PATH")}});
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -34,6 +34,10 @@ struct DesktopOptions {
   int outputs = 2;
   bool watcher = true;  // a StatusNotifierItem host: the tray icon registers over D-Bus
   bool trayer = false;  // an XEmbed tray
+  // A real panel as the tray host instead (scripts/panel-rig.sh: "xfce" or "lxqt"), in its
+  // "dark" or "light" look; outputs, watcher and trayer are then the rig's own.
+  std::string panel = "";
+  std::string look = "";
 };
 
 class VirtualDesktop {
@@ -56,6 +60,7 @@ class VirtualDesktop {
 
  private:
   std::filesystem::path folder_;
+  std::string script_;  // the script that started the desktop and stops it
   Environment environment_;
 };
 

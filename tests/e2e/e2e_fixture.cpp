@@ -44,9 +44,9 @@ void EndToEnd::StartDesktop(const DesktopOptions& options) {
   ASSERT_TRUE(bus_->isConnected());
 }
 
-void EndToEnd::Launch() {
+void EndToEnd::Launch(const std::string& executable) {
   address_.reset();
-  program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, *desktop_);
+  program_ = std::make_unique<TrayProgram>(executable, *desktop_);
   if (!options_.watcher) return;
   // A new run registers a new item; the watcher forgets the old one when its owner leaves.
   ASSERT_TRUE(WaitUntil([&] {

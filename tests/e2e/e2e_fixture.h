@@ -42,8 +42,9 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override;
 
   void StartDesktop(const DesktopOptions& options = {});
-  // Starts the program; with a tray watcher, waits until its menu is readable over D-Bus.
-  void Launch();
+  // Starts the program (by default the one installed for the tests); with a tray watcher, waits
+  // until its menu is readable over D-Bus.
+  void Launch(const std::string& executable = QOZVAR_E2E_PROGRAM);
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 

@@ -2,13 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDomDocument>
+#include <QImage>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "dbus_menu.h"
+#include "platform/qt/qt_dbus_types.h"
+#include "platform/qt/qt_images.h"
 #include "platform/qt/qt_status_bar.h"
 #include "qt_test_environment.h"
 
@@ -17,6 +26,7 @@ namespace {
 
 using testing::ProcessQtEvents;
 using testing::Toolkit;
+using testing::TrayHostOfTest;
 
 constexpr int kMenu = 0;
 constexpr int kRebuilds = 1000;
@@ -102,6 +112,276 @@ TEST(QtDBusTray, ShellsReadTheMenuSafelyWhileItIsRebuilt) {
       << desktop::MenuToText(menu).toStdString();
 
   Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+// Runs `ask` on a connection of its own in a thread of its own, as a host would, while the main
+// thread dispatches (the item answers from there).
+template <typename Answer>
+Answer AskAsAHost(const std::function<Answer(QDBusConnection&)>& ask) {
+  std::atomic<bool> done{false};
+  Answer answer{};
+  std::thread host([&] {
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
+    answer = ask(bus);
+    done = true;
+  });
+  while (!done) {
+    ProcessQtEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  host.join();
+  QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+  return answer;
+}
+
+QDBusMessage Call(QDBusConnection& bus, const QString& service, const QString& path,
+                  const QString& interface, const QString& method, const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(arguments);
+  return bus.call(call, QDBus::Block, 5000);
+}
+
+// Every property the introspection data lists for `interface`, each with whether Get answers it.
+std::map<QString, bool> ReadEveryListedProperty(QDBusConnection& bus, const QString& service,
+                                                const QString& path, const QString& interface) {
+  std::map<QString, bool> answered;
+  const QDBusMessage xml =
+      Call(bus, service, path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
+  QDomDocument document;
+  if (xml.arguments().isEmpty() || !document.setContent(xml.arguments().first().toString())) {
+    return answered;
+  }
+  const QDomNodeList interfaces = document.elementsByTagName("interface");
+  for (int i = 0; i < interfaces.size(); ++i) {
+    const QDomElement element = interfaces.at(i).toElement();
+    if (element.attribute("name") != interface) continue;
+    const QDomNodeList properties = element.elementsByTagName("property");
+    for (int j = 0; j < properties.size(); ++j) {
+      const QString name = properties.at(j).toElement().attribute("name");
+      const QDBusMessage reply =
+          Call(bus, service, path, "org.freedesktop.DBus.Properties", "Get", {interface, name});
+      answered[name] = reply.type() == QDBusMessage::ReplyMessage;
+    }
+  }
+  return answered;
+}
+
+bool IsRegistered() {
+  return AskAsAHost<bool>(
+      [](QDBusConnection& bus) { return desktop::FindRegisteredMenu(bus).has_value(); });
+}
+
+bool WaitUntilRegistered() {
+  for (int waited = 0; waited < 10000; waited += 20) {
+    if (IsRegistered()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
+  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  BuildMenu(0);
+  item->SetMenu(Toolkit().NativeMenu(kMenu));
+  item->SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+
+  using Answers = std::pair<std::map<QString, bool>, std::map<QString, bool>>;
+  const Answers answers = AskAsAHost<Answers>([](QDBusConnection& bus) {
+    const auto address = desktop::FindRegisteredMenu(bus);
+    if (!address) return Answers{};
+    return Answers{
+        ReadEveryListedProperty(bus, address->service, "/StatusNotifierItem",
+                                "org.kde.StatusNotifierItem"),
+        ReadEveryListedProperty(bus, address->service, address->path, "com.canonical.dbusmenu")};
+  });
+  for (const char* name : {"WindowId", "IconThemePath", "IconPixmap", "ToolTip", "ItemIsMenu",
+                           "Menu", "Status", "AttentionIconPixmap"}) {
+    EXPECT_TRUE(answers.first.contains(name)) << name << " is not listed";
+  }
+  EXPECT_TRUE(answers.second.contains("IconThemePath"));
+  for (const auto& [name, answered] : answers.first)
+    EXPECT_TRUE(answered) << "item " << name.toStdString();
+  for (const auto& [name, answered] : answers.second)
+    EXPECT_TRUE(answered) << "menu " << name.toStdString();
+
+  Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+double Luminance(QRgb pixel) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
+         0.0722 * linear(qBlue(pixel));
+}
+
+// A host that finds no icon by the item's name shows its pixmap on whatever background it has.
+TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
+  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  QImage pixels(32, 32, QImage::Format_RGBA8888);
+  pixels.fill(QColor(0, 0, 0, 255));
+  QtImage icon(pixels, 16, 16);
+  icon.SetTemplate(true);
+  item->SetImage(&icon);
+  item->SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+
+  const SniPixmaps pixmaps = AskAsAHost<SniPixmaps>([](QDBusConnection& bus) {
+    const auto address = desktop::FindRegisteredMenu(bus);
+    if (!address) return SniPixmaps{};
+    const QDBusMessage reply =
+        Call(bus, address->service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+             {"org.kde.StatusNotifierItem", "IconPixmap"});
+    if (reply.arguments().isEmpty()) return SniPixmaps{};
+    SniPixmaps read;
+    reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >> read;
+    return read;
+  });
+  ASSERT_FALSE(pixmaps.isEmpty());
+  for (const SniPixmap& pixmap : pixmaps) {
+    ASSERT_EQ(pixmap.argb_bytes.size(), pixmap.width * pixmap.height * 4);
+    // Network order: alpha, red, green, blue; the middle of a fully drawn icon.
+    const qsizetype middle = (pixmap.height / 2 * pixmap.width + pixmap.width / 2) * 4;
+    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData()) + middle;
+    ASSERT_EQ(argb[0], 255);
+    const double ink = Luminance(qRgb(argb[1], argb[2], argb[3]));
+    // Black, GNOME's bar, XFCE's dark panel, LXQt's and XFCE's light panels, white.
+    for (const QRgb panel :
+         {0xff000000u, 0xff232323u, 0xff353535u, 0xffe4e4e4u, 0xfff6f5f4u, 0xffffffffu}) {
+      const double background = Luminance(panel);
+      const double contrast =
+          (std::max(ink, background) + 0.05) / (std::min(ink, background) + 0.05);
+      EXPECT_GE(contrast, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+    }
+  }
+  Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
+}
+
+// After a rebuild hosts hear of a new revision; what they still ask about the old items gets
+// inert answers: an empty submenu, no properties, and a click that chooses nothing.
+TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) {
+  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto& item = static_cast<QtStatusItem&>(*owned);
+  BuildMenu(0);
+  item.SetMenu(Toolkit().NativeMenu(kMenu));
+  item.SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+  std::vector<uint> announced;
+  QObject::connect(&item.Sni().DBusMenu(), &QtDBusMenu::LayoutUpdated, &item.TrayMenu(),
+                   [&](uint revision, int parent) {
+                     EXPECT_EQ(parent, 0);
+                     announced.push_back(revision);
+                   });
+
+  struct Reading {
+    uint revision = 0;
+    int submenu_id = 0;
+    int round_id = 0;
+  };
+  const auto read = [] {
+    return AskAsAHost<Reading>([](QDBusConnection& bus) {
+      const auto address = desktop::FindRegisteredMenu(bus);
+      if (!address) return Reading{};
+      const QDBusMessage reply =
+          Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetLayout",
+               {0, -1, QStringList()});
+      const auto menu = desktop::FetchMenu(bus, *address);
+      if (reply.arguments().isEmpty() || !menu) return Reading{};
+      const desktop::MenuNode* submenu = desktop::FindByLabelPath(*menu, {"DUMMY0"});
+      const desktop::MenuNode* round = desktop::FindByLabelPath(*menu, {"Round 0"});
+      return Reading{reply.arguments().first().toUInt(), submenu ? submenu->id : 0,
+                     round ? round->id : 0};
+    });
+  };
+  const Reading before = read();
+  ASSERT_NE(before.submenu_id, 0);
+  ASSERT_NE(before.round_id, 0);
+
+  BuildMenu(1);
+  item.SetMenu(Toolkit().NativeMenu(kMenu));
+  ProcessQtEvents();
+  ASSERT_FALSE(announced.empty());
+  const Reading after = read();
+  EXPECT_GT(announced.back(), before.revision);
+  EXPECT_EQ(after.revision, announced.back());
+  EXPECT_NE(after.submenu_id, before.submenu_id) << "ids are never handed to new items";
+
+  struct OldIds {
+    bool layout_answered = false;
+    int layout_id = -1;
+    int children = -1;
+    int properties_found = -1;
+    bool click_answered = false;
+  };
+  const OldIds old = AskAsAHost<OldIds>([&](QDBusConnection& bus) {
+    const auto address = desktop::FindRegisteredMenu(bus);
+    if (!address) return OldIds{};
+    OldIds answer;
+    const QDBusMessage layout = Call(bus, address->service, address->path, "com.canonical.dbusmenu",
+                                     "GetLayout", {before.submenu_id, -1, QStringList()});
+    answer.layout_answered = layout.type() == QDBusMessage::ReplyMessage;
+    if (answer.layout_answered && layout.arguments().size() == 2) {
+      DBusMenuLayout node;
+      layout.arguments().at(1).value<QDBusArgument>() >> node;
+      answer.layout_id = node.id;
+      answer.children = static_cast<int>(node.children.size());
+    }
+    const QDBusMessage properties =
+        Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetGroupProperties",
+             {QVariant::fromValue(QList<int>{before.round_id}), QStringList()});
+    if (!properties.arguments().isEmpty()) {
+      DBusMenuItemPropertiesList found;
+      properties.arguments().first().value<QDBusArgument>() >> found;
+      answer.properties_found = static_cast<int>(found.size());
+    }
+    answer.click_answered = desktop::ClickItem(bus, *address, before.round_id);
+    return answer;
+  });
+  EXPECT_TRUE(old.layout_answered);
+  EXPECT_EQ(old.layout_id, before.submenu_id);
+  EXPECT_EQ(old.children, 0);
+  EXPECT_EQ(old.properties_found, 0);
+  EXPECT_TRUE(old.click_answered);
+  constexpr int kMarker = 31337;
+  Toolkit().PostAppEvent(kMarker);
+  EXPECT_EQ(Toolkit().WaitForEvent(), kMarker) << "a click on a removed item chose something";
+
+  Toolkit().SystemStatusBar()->RemoveStatusItem(item);
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+// A panel started after the program (at login), or restarted: the item registers with each
+// new watcher and leaves the XEmbed tray it waited in meanwhile.
+TEST(QtDBusTray, RegistersWithEveryWatcherThatAppearsAndLeavesTheXEmbedTrayForIt) {
+  testing::TrayHost* host = TrayHostOfTest();
+  ASSERT_NE(host, nullptr);
+  host->StopWatcher();
+  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto& item = static_cast<QtStatusItem&>(*owned);
+  BuildMenu(0);
+  item.SetMenu(Toolkit().NativeMenu(kMenu));
+  item.SetVisible(true);
+  ProcessQtEvents();
+  EXPECT_NE(item.XEmbedIcon(), nullptr) << "without a watcher the icon waits in the XEmbed tray";
+
+  for (int start = 0; start < 2; ++start) {
+    host->StartWatcher();
+    EXPECT_TRUE(WaitUntilRegistered()) << "start " << start;
+    EXPECT_EQ(item.XEmbedIcon(), nullptr);
+    host->StopWatcher();
+  }
+  host->StartWatcher();
+  EXPECT_TRUE(WaitUntilRegistered());
+
+  Toolkit().SystemStatusBar()->RemoveStatusItem(item);
   Toolkit().ReleaseMenu(kMenu);
   ProcessQtEvents();
 }

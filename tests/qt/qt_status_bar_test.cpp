@@ -1,4 +1,5 @@
-// The status item on QSystemTrayIcon: its menu, its icon, and a click that opens the menu.
+// The status item in the XEmbed tray (no watcher on the bus): its menu, its icon, and a click
+// that opens the menu.
 #include "platform/qt/qt_status_bar.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,9 @@ TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemOnAPlainClickToo) {
   item->SetMenu(Toolkit().NativeMenu(kMenu));
   item->SetVisible(true);
 
-  QSystemTrayIcon& tray = static_cast<QtStatusItem&>(*item).TrayIcon();
+  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
+  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QSystemTrayIcon& tray = *xembed;
   QMenu* shown = tray.contextMenu();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->actions(), BuiltItems());
@@ -62,7 +65,9 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
   BuildMenu("Quit");
   item->SetMenu(Toolkit().NativeMenu(kMenu));
-  QSystemTrayIcon& tray = static_cast<QtStatusItem&>(*item).TrayIcon();
+  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
+  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QSystemTrayIcon& tray = *xembed;
   QMenu* shown = tray.contextMenu();
   const QList<QAction*> old_items = BuiltItems();
   QPointer<QMenu> old_menu = static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native();
@@ -100,7 +105,9 @@ TEST(QtStatusItem, ShowsATemplateIconEvenWhenTheThemeLacksItsName) {
   icon.SetTemplate(true);
   icon.SetThemeName(QStringLiteral("qoz-var-test-no-such-icon-symbolic"));
   item->SetImage(&icon);
-  QSystemTrayIcon& tray = static_cast<QtStatusItem&>(*item).TrayIcon();
+  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
+  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QSystemTrayIcon& tray = *xembed;
   EXPECT_FALSE(tray.icon().isNull());
   item->SetImage(nullptr);
   EXPECT_TRUE(tray.icon().isNull());

@@ -76,6 +76,7 @@ class QtEnvironment final : public ::testing::Environment {
   }
 
   QtToolkit& Toolkit() { return *toolkit_; }
+  TrayHost* Host() { return tray_host_.get(); }
   const std::string& Resources() const { return resources_; }
 
  private:
@@ -96,6 +97,7 @@ QtEnvironment* const environment =
 
 QtToolkit& Toolkit() { return environment->Toolkit(); }
 const std::string& ResourceFolder() { return environment->Resources(); }
+TrayHost* TrayHostOfTest() { return environment->Host(); }
 
 void ProcessQtEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

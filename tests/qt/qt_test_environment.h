@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/qt/qt_toolkit.h"
+#include "qt_tray_host.h"
 
 namespace qozvar::testing {
 
@@ -17,6 +18,9 @@ inline constexpr const char* kTestLocale = "de_DE.UTF-8";
 QtToolkit& Toolkit();
 // A fresh folder of the test program's own, ending with "/".
 const std::string& ResourceFolder();
+
+// The private bus and its watcher; null in a program built without a watcher.
+TrayHost* TrayHostOfTest();
 
 // Dispatches Qt's pending events, deferred deletions included, without waiting.
 void ProcessQtEvents();

@@ -69,7 +69,8 @@ void End(pid_t pid) {
 
 }  // namespace
 
-TrayHost::TrayHost(const std::string& folder, const std::string& watcher_program) {
+TrayHost::TrayHost(const std::string& folder, const std::string& watcher_program)
+    : watcher_program_(watcher_program) {
   const std::string config = folder + "/bus.conf";
   WriteBusConfig(config, folder);
   int address_pipe[2];
@@ -82,7 +83,18 @@ TrayHost::TrayHost(const std::string& folder, const std::string& watcher_program
   close(address_pipe[0]);
   if (bus_ < 0 || address.empty()) return;
   setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  watcher_ = SpawnTiedChild({watcher_program}, -1);
+  StartWatcher();
+}
+
+void TrayHost::StopWatcher() {
+  End(watcher_);
+  watcher_ = -1;
+  // The bus frees the name a moment after the process has gone.
+  WaitForWatcherName(false);
+}
+
+void TrayHost::StartWatcher() {
+  if (watcher_ < 0) watcher_ = SpawnTiedChild({watcher_program_}, -1);
 }
 
 TrayHost::~TrayHost() {
@@ -92,9 +104,15 @@ TrayHost::~TrayHost() {
 
 bool TrayHost::WaitForWatcher() const {
   if (watcher_ < 0) return false;
+  return WaitForWatcherName(true);
+}
+
+bool TrayHost::WaitForWatcherName(bool owned) const {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   for (int waited = 0; bus != nullptr && waited < kWatcherWaitMs; waited += kPollMs) {
-    if (bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))) return true;
+    if (bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")) == owned) {
+      return true;
+    }
     QThread::msleep(kPollMs);
   }
   return false;

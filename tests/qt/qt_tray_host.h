@@ -19,8 +19,15 @@ class TrayHost {
 
   // True once the watcher owns its name, within a few seconds. Needs the QApplication.
   bool WaitForWatcher() const;
+  // Ends the watcher, as a panel that quits does, once its name has left the bus; and starts a
+  // new one (a panel that restarts or starts after the program).
+  void StopWatcher();
+  void StartWatcher();
 
  private:
+  bool WaitForWatcherName(bool owned) const;
+
+  std::string watcher_program_;
   pid_t bus_ = -1;
   pid_t watcher_ = -1;
 };

@@ -13,15 +13,6 @@ namespace qozvar {
 
 namespace {
 
-// The pixels for a template image: its alpha with `colour` everywhere else.
-QImage TintedToColour(const QImage& pixels, const QColor& colour) {
-  QImage tinted = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&tinted);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  painter.fillRect(tinted.rect(), colour);
-  return tinted;
-}
-
 bool IsVectorFormat(const QByteArray& format) { return format == "svg" || format == "svgz"; }
 
 // A reader for `path`. A known suffix names the format, so that Qt neither loads every image
@@ -82,6 +73,14 @@ class DrawingIconEngine final : public QIconEngine {
 };
 
 }  // namespace
+
+QImage TintedToColour(const QImage& pixels, const QColor& colour) {
+  QImage tinted = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&tinted);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(tinted.rect(), colour);
+  return tinted;
+}
 
 // ---------------------------------------------------------------------------------------
 

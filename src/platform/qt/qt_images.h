@@ -12,6 +12,9 @@
 
 namespace qozvar {
 
+// The pixels for a template image: its alpha with `colour` everywhere else.
+QImage TintedToColour(const QImage& pixels, const QColor& colour);
+
 // Pixels with a size in points; a template image keeps only its alpha and takes the colour
 // of the place that shows it.
 class QtImage final : public Image {

@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "platform/menu_item_text.h"
+#include "platform/qt/qt_dbus_menu.h"
 #include "platform/qt/qt_images.h"
 
 namespace qozvar {
@@ -92,6 +93,7 @@ void QtPlatformMenuItem::SetImage(const Image* image) {
   const auto* qt_image = dynamic_cast<const QtImage*>(image);
   const QColor ink = holder_.Native()->palette().color(QPalette::WindowText);
   action_->setIcon(qt_image != nullptr ? qt_image->ToIcon(ink) : QIcon());
+  action_->setProperty(kTemplateIconProperty, qt_image != nullptr && qt_image->IsTemplate());
 }
 
 std::string QtPlatformMenuItem::Title() const { return action_->text().toStdString(); }

@@ -1,44 +1,115 @@
 #include "platform/qt/qt_status_bar.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QPalette>
+#include <QScreen>
 
 #include "platform/qt/qt_images.h"
 #include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_work_area.h"
 
 namespace qozvar {
 
-QtStatusItem::QtStatusItem() {
-  tray_.setToolTip(QStringLiteral("Qoz-Var"));
-  QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
-                   [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+bool WatcherPresent() {
+  const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  return bus != nullptr && bus->isServiceRegistered(kWatcherService).value();
+}
+
+// The fallback pixmaps of the item: the drawing at its own size and at the small sizes panels
+// use most.
+QList<QImage> PixmapSizes(const QImage& image) {
+  QList<QImage> sizes;
+  for (const int side : {16, 22}) {
+    if (side < image.width()) {
+      sizes.append(image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+  }
+  sizes.append(image);
+  return sizes;
+}
+
+}  // namespace
+
+QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
+    : icon_theme_folder_(icon_theme_folder),
+      sni_(tray_menu_, [this](QPoint point) { PopUpBeside(QRect(point, QSize(1, 1))); }),
+      watcher_(kWatcherService, QDBusConnection::sessionBus(),
+               QDBusServiceWatcher::WatchForOwnerChange) {
   QObject::connect(&tray_menu_, &QMenu::aboutToHide, &tray_menu_, [this] {
     if (refill_on_close_) ShowItemsOf(wanted_);
   });
-  tray_.setContextMenu(&tray_menu_);
+  if (!icon_theme_folder_.isEmpty()) sni_.DBusMenu().SetIconThemePath({icon_theme_folder_});
+  QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &tray_menu_,
+                   [this](const QString&, const QString&, const QString& owner) {
+                     FollowWatcher(!owner.isEmpty());
+                   });
+  FollowWatcher(WatcherPresent());
 }
 
 // Closing an open menu lets a released menu waiting for that go (a destroyed QMenu no longer
 // says it hides).
 QtStatusItem::~QtStatusItem() { tray_menu_.hide(); }
 
-void QtStatusItem::SetImage(const Image* image) {
-  const auto* qt_image = dynamic_cast<const QtImage*>(image);
-  if (qt_image == nullptr) {
-    tray_.setIcon(QIcon());
-    return;
-  }
-  const QIcon drawn = qt_image->ToIcon(QGuiApplication::palette().color(QPalette::WindowText));
-  // A named theme icon lets the panel paint a template image in its own colour.
-  if (qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty()) {
-    tray_.setIcon(QIcon::fromTheme(qt_image->ThemeName(), drawn));
-  } else {
-    tray_.setIcon(drawn);
+void QtStatusItem::FollowWatcher(bool present) {
+  if (removed_) return;
+  if (present) {
+    xembed_.reset();
+    sni_.RegisterWithWatcher();
+  } else if (!WatcherPresent()) {
+    ShowInXEmbedTray();
   }
 }
 
-void QtStatusItem::SetVisible(bool visible) { tray_.setVisible(visible); }
+// Qt settles on its first tray icon whether its icons go over D-Bus; made only while no watcher
+// is there, this one always goes to the XEmbed tray and never registers a second item.
+void QtStatusItem::ShowInXEmbedTray() {
+  if (xembed_) return;
+  xembed_ = std::make_unique<QSystemTrayIcon>();
+  xembed_->setToolTip(QStringLiteral("Qoz-Var"));
+  xembed_->setIcon(xembed_image_);
+  xembed_->setContextMenu(&tray_menu_);
+  QObject::connect(xembed_.get(), &QSystemTrayIcon::activated, &tray_menu_,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     // A plain click opens the menu too, as in a menu bar; the tray shows it
+                     // itself on the context click.
+                     if (reason == QSystemTrayIcon::Trigger && xembed_) {
+                       PopUpBeside(xembed_->geometry());
+                     }
+                   });
+  xembed_->setVisible(visible_);
+}
+
+void QtStatusItem::SetImage(const Image* image) {
+  const auto* qt_image = dynamic_cast<const QtImage*>(image);
+  if (qt_image == nullptr) {
+    xembed_image_ = QIcon();
+    sni_.SetIcon({}, {}, {});
+  } else {
+    xembed_image_ = qt_image->ToIcon(QColor::fromRgba(kTrayTemplateColour));
+    const QImage drawn =
+        qt_image->IsTemplate()
+            ? TintedToColour(qt_image->Pixels(), QColor::fromRgba(kTrayTemplateColour))
+            : qt_image->Pixels();
+    // A named template icon lets the host paint it in the panel's own colour.
+    const bool named =
+        qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() && !icon_theme_folder_.isEmpty();
+    sni_.SetIcon(named ? qt_image->ThemeName() : QString(), named ? icon_theme_folder_ : QString(),
+                 ToSniPixmaps(PixmapSizes(drawn)));
+  }
+  if (xembed_) xembed_->setIcon(xembed_image_);
+}
+
+void QtStatusItem::SetVisible(bool visible) {
+  visible_ = visible;
+  sni_.SetActive(visible);
+  if (xembed_) xembed_->setVisible(visible);
+}
 
 // The tray highlights and sizes its icons itself.
 void QtStatusItem::SetHighlightMode(bool /*highlight*/) {}
@@ -56,19 +127,46 @@ void QtStatusItem::ShowItemsOf(QMenu* menu) {
   // The items belong to the built menus, so clear() only takes them out.
   tray_menu_.clear();
   if (menu != nullptr) tray_menu_.addActions(menu->actions());
+  sni_.DBusMenu().Changed();
 }
 
-void QtStatusItem::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-  if (reason != QSystemTrayIcon::Trigger || tray_menu_.isEmpty() || tray_menu_.isVisible()) {
+void QtStatusItem::PopUpBeside(const QRect& anchor) {
+  if (tray_menu_.isEmpty() || tray_menu_.isVisible()) return;
+  const QRect icon = anchor.isValid() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
+  const QScreen* screen = QGuiApplication::screenAt(icon.center());
+  if (screen == nullptr) {
+    tray_menu_.popup(icon.bottomLeft());
     return;
   }
-  tray_menu_.popup(QCursor::pos());
+  // The panel holding the icon is outside the screen's work area: the menu goes to the side of
+  // the work area that faces it, below a panel at the top, above one at the bottom.
+  const QRect area = WorkAreaOf(*screen);
+  const QSize size = tray_menu_.sizeHint();
+  QPoint corner = icon.bottomLeft() + QPoint(0, 1);
+  if (icon.top() >= area.bottom()) {
+    corner.setY(area.bottom() - size.height());
+  } else if (icon.bottom() <= area.top()) {
+    corner.setY(area.top());
+  } else if (icon.left() >= area.right()) {
+    corner = QPoint(area.right() - size.width(), icon.top());
+  } else if (icon.right() <= area.left()) {
+    corner = QPoint(area.left(), icon.top());
+  } else if (icon.center().y() > area.center().y()) {
+    corner.setY(icon.top() - size.height());
+  }
+  tray_menu_.popup(corner);
+}
+
+void QtStatusItem::Remove() {
+  removed_ = true;
+  if (xembed_) xembed_->hide();
+  sni_.SetActive(false);
 }
 
 // ---------------------------------------------------------------------------------------
 
 std::unique_ptr<StatusItem> QtStatusBar::NewStatusItem(double /*length*/) {
-  return std::make_unique<QtStatusItem>();
+  return std::make_unique<QtStatusItem>(icon_theme_folder_);
 }
 
 void QtStatusBar::RemoveStatusItem(StatusItem& item) {

@@ -59,14 +59,16 @@ void QtToolkit::Cleanup() {
 }
 
 void QtToolkit::NameThemeIcon(const std::string& file_path, const std::string& theme_name) {
-  // Where the icon is not installed (the build tree), looking it up in the theme would find
-  // nothing and only cost start-up time.
+  // Where the icon is not beside our resources, hosts would find nothing by that name.
   const QString name = QString::fromStdString(theme_name);
-  const QString installed = resource_folder_ + QStringLiteral("../icons/hicolor/symbolic/apps/") +
-                            name + QStringLiteral(".svg");
-  if (!QFileInfo::exists(installed)) return;
+  const QString folder = CanonicalPath(resource_folder_ + QStringLiteral("../icons"));
+  const QString icon =
+      folder + QStringLiteral("/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+  if (folder.isEmpty() || !QFileInfo::exists(icon)) return;
   themed_file_ = CanonicalPath(QString::fromStdString(file_path));
   theme_name_ = name;
+  // Hosts look the name up in this folder, wherever the program is installed.
+  status_bar_.SetIconThemeFolder(folder);
 }
 
 StatusBar* QtToolkit::SystemStatusBar() { return application_ ? &status_bar_ : nullptr; }

@@ -1,0 +1,292 @@
+// The installed program in real desktop panels (scripts/panel-rig.sh), looked at and driven as a
+// person does: the icon on the panel's background in a screenshot, a left click on it, a mode
+// chosen with the keyboard in the menu that the panel draws, and what the panel logs.
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "e2e_fixture.h"
+
+namespace qozvar::e2e {
+namespace {
+
+// Both panels sit at the top of the first output, 28 pixels high.
+constexpr int kPanelStripHeight = 40;
+constexpr double kLeastContrast = 3.0;
+
+struct PanelCase {
+  const char* name;
+  const char* panel;
+  const char* look;
+  bool on_icon_path;         // installed where the icon search path reaches (~/.local)
+  unsigned int menu_button;  // the click that opens the menu the panel draws itself
+};
+
+const PanelCase kCases[] = {
+    {"XfceDarkOffIconPath", "xfce", "dark", false, 1},
+    {"XfceDarkOnIconPath", "xfce", "dark", true, 1},
+    {"XfceLightOffIconPath", "xfce", "light", false, 1},
+    {"LxqtLightOffIconPath", "lxqt", "light", false, 3},
+    {"LxqtLightOnIconPath", "lxqt", "light", true, 3},
+};
+
+double Luminance(QRgb pixel) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
+         0.0722 * linear(qBlue(pixel));
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+bool Differs(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+             std::abs(qBlue(a) - qBlue(b)) >
+         24;
+}
+
+struct IconOnPanel {
+  QRect area;           // the rightmost group of pixels that the program changed
+  double contrast = 0;  // WCAG ratio of the icon's ink against the panel's background there
+};
+
+// The item is the rightmost thing the program adds to the panel's strip (LXQt also moves its
+// handle left of it). Its ink is the colour of its fully drawn pixels: of the pixels it changed,
+// each compared with the same pixel before it came, the contrast that the top tenth reach (most
+// of the others are the thin strokes' anti-aliased edges, part ink and part panel).
+std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width) {
+  std::vector<int> changed_columns;
+  for (int x = width - 1; x >= 0; --x) {
+    for (int y = 0; y < kPanelStripHeight; ++y) {
+      if (Differs(before.pixel(x, y), after.pixel(x, y))) {
+        changed_columns.push_back(x);
+        break;
+      }
+    }
+  }
+  if (changed_columns.empty()) return std::nullopt;
+  int left = changed_columns.front();
+  for (int x : changed_columns) {
+    if (left - x > 2) break;
+    left = x;
+  }
+  std::vector<double> contrasts;
+  QRect area;
+  for (int x = left; x <= changed_columns.front(); ++x) {
+    for (int y = 0; y < kPanelStripHeight; ++y) {
+      if (!Differs(before.pixel(x, y), after.pixel(x, y))) continue;
+      contrasts.push_back(Contrast(Luminance(after.pixel(x, y)), Luminance(before.pixel(x, y))));
+      area |= QRect(x, y, 1, 1);
+    }
+  }
+  std::sort(contrasts.begin(), contrasts.end());
+  return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
+}
+
+class PanelHost : public EndToEnd, public ::testing::WithParamInterface<PanelCase> {
+ protected:
+  QImage Screenshot(const std::string& name) {
+    const std::filesystem::path png = desktop_->folder() / (name + ".png");
+    const CommandResult shot =
+        RunCommand({"import", "-window", "root", png.string()}, desktop_->environment());
+    EXPECT_EQ(shot.exit_status, 0) << shot.output;
+    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Kept in the build folder for people to look at.
+  void KeepPart(const QImage& shot, QRect part, const std::string& what) {
+    std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
+    const std::string file =
+        std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/" + GetParam().name + "-" + what + ".png";
+    shot.copy(part.intersected(shot.rect())).save(QString::fromStdString(file));
+  }
+
+  // The program installed under ~/.local of the desktop's HOME, where icon themes are looked up.
+  std::string InstallOnIconPath() {
+    const std::filesystem::path prefix =
+        std::filesystem::path(QOZVAR_E2E_PROGRAM).parent_path().parent_path();
+    const std::filesystem::path local =
+        std::filesystem::path(desktop_->environment().at("HOME")) / ".local";
+    std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
+    return (local / "bin" / "qoz-var").string();
+  }
+
+  std::set<unsigned long> OverrideWindows() {
+    std::set<unsigned long> ids;
+    for (const auto& w : x_->ViewableWindows()) {
+      if (w.top_level && w.override_redirect) ids.insert(w.id);
+    }
+    return ids;
+  }
+
+  // A menu window (override-redirect, larger than a tooltip) that was not there in `known`.
+  std::optional<desktop::WindowInfo> WaitForNewMenu(
+      const std::set<unsigned long>& known,
+      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::optional<desktop::WindowInfo> menu;
+    WaitUntil(
+        [&] {
+          for (const auto& w : x_->ViewableWindows()) {
+            if (w.top_level && w.override_redirect && !known.contains(w.id) && w.width >= 100 &&
+                w.height >= 100) {
+              menu = w;
+            }
+          }
+          return menu.has_value();
+        },
+        limit);
+    return menu;
+  }
+
+  // Clicks the icon until a menu opens: a panel that is still closing its last menu may swallow
+  // a click, as it would a person's.
+  std::optional<desktop::WindowInfo> OpenMenu(const QPoint& icon, unsigned int button) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::set<unsigned long> known = OverrideWindows();
+      x_->Click(icon.x(), icon.y(), button);
+      if (auto menu = WaitForNewMenu(known, std::chrono::seconds(3))) return menu;
+    }
+    return std::nullopt;
+  }
+
+  std::string PanelLog() const { return ReadFile(desktop_->folder() / "panel.log"); }
+};
+
+// What a panel says about a tray item or its menu.
+std::vector<std::string> ComplaintsAboutTheItem(const std::string& log) {
+  static const char* const kTopics[] = {
+      "StatusNotifier",           "DBusMenu", "dbusmenu", "UnknownProperty", "No menu for id",
+      "Error getting properties", "qoz",      "Qoz"};
+  std::vector<std::string> complaints;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    // LXQt lists the items it hosts when it starts, before any exists.
+    if (line.starts_with("StatusNotifierProxy, services:")) continue;
+    for (const char* topic : kTopics) {
+      if (line.find(topic) != std::string::npos) {
+        complaints.push_back(line);
+        break;
+      }
+    }
+  }
+  return complaints;
+}
+
+TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePanelsMenu) {
+  const PanelCase& host = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartDesktop({.panel = host.panel, .look = host.look}));
+  const std::string program = host.on_icon_path ? InstallOnIconPath() : QOZVAR_E2E_PROGRAM;
+  const std::vector<XrandrOutput> outputs = Outputs();
+  const XrandrOutput* first = FindOutput(outputs, "DUMMY0");
+  ASSERT_NE(first, nullptr);
+  const int panel_width = static_cast<int>(first->width);
+
+  const QImage before = Screenshot("before");
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+
+  // The icon: the same in two shots in a row, once the panel has drawn it.
+  std::optional<IconOnPanel> icon;
+  QImage shown;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QImage now = Screenshot("icon");
+    const auto found = FindIcon(before, now, panel_width);
+    const bool settled = found && icon && found->area == icon->area && now == shown;
+    icon = found;
+    shown = now;
+    return settled;
+  })) << "no icon on the panel";
+  std::cout << "[ contrast ] " << host.name << ": " << icon->contrast << ":1 over "
+            << icon->area.width() << "x" << icon->area.height() << " pixels\n";
+  RecordProperty("contrast", std::to_string(icon->contrast));
+  KeepPart(shown, QRect(panel_width - 400, 0, 400, kPanelStripHeight), "icon");
+  EXPECT_GE(icon->contrast, kLeastContrast);
+  EXPECT_GE(icon->area.height(), 12) << "the icon reads at panel size";
+
+  // A left click opens a menu right below the icon.
+  const QPoint centre = icon->area.center();
+  std::optional<desktop::WindowInfo> menu = OpenMenu(centre, 1);
+  ASSERT_TRUE(menu.has_value()) << "no menu after a left click";
+  EXPECT_GE(menu->y, icon->area.bottom() - 4);
+  EXPECT_LE(menu->y, icon->area.bottom() + 16);
+  EXPECT_LE(menu->x, icon->area.right() + 8);
+  EXPECT_GE(menu->x + menu->width, icon->area.left() - 8);
+  const QImage opened = Screenshot("menu");
+  KeepPart(opened, QRect(menu->x - 40, 0, menu->width + 80, menu->y + menu->height + 8), "menu");
+  x_->PressKey(menu->id, "Escape");
+  ASSERT_TRUE(WaitUntil([&] { return !OverrideWindows().contains(menu->id); }));
+
+  // The mode: the first enabled one of the first display that is not current and has its size
+  // (the panel keeps its place), reached with the keyboard in the panel's own menu (arrows skip
+  // disabled items and separators).
+  const std::optional<desktop::MenuNode> ours = Menu();
+  ASSERT_TRUE(ours.has_value());
+  const desktop::MenuNode* submenu = desktop::FindByLabelPath(*ours, {"DUMMY0"});
+  ASSERT_NE(submenu, nullptr) << MenuDump();
+  const XrandrMode* current = first->CurrentMode();
+  ASSERT_NE(current, nullptr);
+  int steps = 0;
+  std::optional<XrandrMode> target;
+  for (const desktop::MenuNode& item : submenu->children) {
+    if (item.is_separator || !item.enabled) continue;
+    for (const XrandrMode& mode : first->modes) {
+      if (MenuTitleOf(mode) == item.label.toStdString() &&
+          MenuTitleOf(mode) != MenuTitleOf(*current) && mode.width == current->width &&
+          mode.height == current->height) {
+        target = mode;
+      }
+    }
+    if (target) break;
+    ++steps;
+  }
+  ASSERT_TRUE(target.has_value()) << MenuDump();
+
+  menu = OpenMenu(centre, host.menu_button);
+  ASSERT_TRUE(menu.has_value()) << "no menu of the panel's own";
+  std::set<unsigned long> known = OverrideWindows();
+  x_->PressKey(menu->id, "Down");
+  x_->PressKey(menu->id, "Right");
+  const std::optional<desktop::WindowInfo> modes = WaitForNewMenu(known);
+  ASSERT_TRUE(modes.has_value()) << "the first item opens no submenu";
+  const QImage listed = Screenshot("submenu");
+  const int left = std::min(menu->x, modes->x);
+  KeepPart(listed, QRect(left - 20, 0, menu->x + menu->width - left + 40, 600), "submenu");
+  for (int i = 0; i < steps; ++i) x_->PressKey(modes->id, "Down");
+  x_->PressKey(modes->id, "Return");
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<XrandrOutput> now = Outputs();
+    const XrandrOutput* output = FindOutput(now, "DUMMY0");
+    return output != nullptr && output->CurrentMode() != nullptr &&
+           MenuTitleOf(*output->CurrentMode()) == MenuTitleOf(*target);
+  })) << "DUMMY0 never switched to "
+      << MenuTitleOf(*target);
+
+  // After the rebuild the panel reads the new menu: opened again, nobody asks for an old item.
+  const unsigned long panel_menu = menu->id;
+  const unsigned long modes_menu = modes->id;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::set<unsigned long> open = OverrideWindows();
+    return !open.contains(panel_menu) && !open.contains(modes_menu);
+  }));
+  menu = OpenMenu(centre, host.menu_button);
+  ASSERT_TRUE(menu.has_value()) << "the panel's menu no longer opens";
+  x_->PressKey(menu->id, "Escape");
+  ASSERT_TRUE(WaitUntil([&] { return !OverrideWindows().contains(menu->id); }));
+
+  const std::vector<std::string> complaints = ComplaintsAboutTheItem(PanelLog());
+  EXPECT_TRUE(complaints.empty()) << "the panel logs:\n" << PanelLog();
+  EXPECT_EQ(program_->Log().find("QDBus"), std::string::npos) << program_->Log();
+  EXPECT_EQ(program_->Log().find("Skipped method"), std::string::npos) << program_->Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PanelHost, ::testing::ValuesIn(kCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace qozvar::e2e
