@@ -96,6 +96,18 @@ log "rebuild storm: $storm_changes reconfigurations"
 "$tray" storm "$storm_changes" "$program" DUMMY1 1280x720 1024x768 800x600 >"$results/storm"
 xrandr --output DUMMY1 --mode 1280x720
 
+# --- 7. command line -------------------------------------------------------------------------
+# Both sides are one whole process that switches DUMMY1: qoz-var set with no tray running (it
+# finds none on the session bus, reads the displays and the recent-modes file, switches and
+# saves), xrandr --output --mode (reads the screen resources and switches). Each run really
+# switches: the two ask for different modes and run in turn.
+log "command line set: $catalogue_runs runs each"
+"$alternate" "$catalogue_runs" "$program" set DUMMY1 1024x768 -- \
+  xrandr --output DUMMY1 --mode 1280x720 >"$results/set"
+# qoz-var list (no tray: it reads the displays and the recent-modes file itself) against
+# xrandr --current, both printing every display and mode.
+"$alternate" "$catalogue_runs" "$program" list -- xrandr --current >"$results/list"
+
 # --- 2. menu build on Qt -------------------------------------------------------------------
 log "menu build on the Qt menus"
 if ! "$menu" --benchmark_format=csv >"$results/menu.raw" 2>"$results/menu.err"; then
@@ -135,6 +147,12 @@ r=$(value "$results/switch" ratio)
 echo "| Switch, choice to RandR notify | $(ms "$(value "$results/switch" median_ours_ms)") |" \
   "xrandr --output --mode $(ms "$(value "$results/switch" median_xrandr_ms)") | $r |" \
   "<= 1.1 $(verdict "$r" 1.1) |"
+r=$(value "$results/set" ratio)
+echo "| Command line set, whole process, no tray running | $(ms "$(value "$results/set" median_a_ms)") |" \
+  "xrandr --output --mode $(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+r=$(value "$results/list" ratio)
+echo "| Command line list, whole process, no tray running | $(ms "$(value "$results/list" median_a_ms)") |" \
+  "xrandr --current $(ms "$(value "$results/list" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/startup" ratio)
 echo "| Start-up, exec to tray item on D-Bus | $(ms "$(value "$results/startup" median_a_ms)") |" \
   "minimal_tray $(ms "$(value "$results/startup" median_b_ms)") | $r | <= 1.3 $(verdict "$r" 1.3) |"

@@ -11,6 +11,8 @@ packages=(
   libx11-dev libxrandr-dev
   # Qt tray back end (widgets, D-Bus, sound)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
+  # the command line: asking the running tray over D-Bus, reading its JSON answer
+  libdbus-1-dev nlohmann-json3-dev
   # private virtual desktop for the run command and the x11/e2e tests
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils xauth
   dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev

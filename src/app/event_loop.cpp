@@ -4,6 +4,7 @@
 #include "commands/open_link.h"
 #include "commands/start_at_login.h"
 #include "commands/switch_to_mode.h"
+#include "display/returning_displays.h"
 #include "display/status_menu.h"
 
 namespace qozvar {
@@ -13,6 +14,18 @@ void OnDisplayReconfigured(ProgramState& state, DisplayId /*display*/, std::uint
   // without the bit is the one to rebuild for.
   if ((flags & kBeginConfigurationFlag) != 0) return;
   state.platform.events.PostAppEvent(kDisplaysChangedEvent);
+}
+
+void QueueCommand(ProgramState& state, std::function<void()> command) {
+  state.queued_commands.push_back(std::move(command));
+  state.platform.events.PostAppEvent(kCommandRequestEvent);
+}
+
+void RunQueuedCommand(ProgramState& state) {
+  if (state.queued_commands.empty()) return;
+  const std::function<void()> command = std::move(state.queued_commands.front());
+  state.queued_commands.pop_front();
+  command();
 }
 
 bool DispatchMenuEvent(ProgramState& state, MenuItemId id) {
@@ -44,6 +57,9 @@ void RunEventLoop(ProgramState& state) {
       if (!DispatchMenuEvent(state, events.EventMenuItemId())) return;
     } else if (number == kDisplaysChangedEvent) {
       BuildStatusMenu(state);
+      RestoreReturningDisplays(state);
+    } else if (number == kCommandRequestEvent) {
+      RunQueuedCommand(state);
     }
   }
 }

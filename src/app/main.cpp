@@ -1,41 +1,39 @@
-// qoz-var: the display resolution switcher in the desktop's status area.
+// qoz-var: the program's entry. Without a command it becomes the tray program
+// (libexec/qoz-var-tray, beside share/ and lib/); a command (list, set, restore) asks the
+// running tray over D-Bus, or else does the work itself. This program links no toolkit, so a
+// command costs about what xrandr does; the tray's Qt is loaded only by the tray program.
 //
-// This is the one place that chooses and wires the back ends, in this order: the display back
-// end (ChooseDisplayBackend, which also names the Qt platform the tray must use beside it),
-// then the Qt toolkit, then the XDG autostart login item; then the display back end's events
-// go into the toolkit's loop (its descriptor, its drain before the loop sleeps, and the end
-// of the run when its display system is gone).
-#include <poll.h>
+// The one place that chooses a command's back ends: the display back end that
+// ChooseDisplayBackend finds for this session, and the fakes in place of the menus and alerts
+// a command does not show.
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/command_bus_client.h"
+#include "app/command_run.h"
 #include "app/display_backend_choice.h"
-#include "app/program.h"
+#include "commands/command_line.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "core/program_state.h"
-#include "display/recent_modes.h"
-#include "platform/qt/qt_toolkit.h"
+#include "core/texts.h"
+#include "platform/fake/fake_display_services.h"
+#include "platform/fake/fake_login_item.h"
+#include "platform/fake/fake_toolkit.h"
 #include "services/files.h"
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: qoz-var [--help | --version]\n";
 constexpr std::string_view kVersion = "qoz-var " QOZVAR_PROGRAM_VERSION "\n";
 
-// The only arguments the program reads; everything else is ignored.
-std::string_view AnswerToArguments(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") return kUsage;
-    if (argument == "--version") return kVersion;
-  }
-  return {};
+void Print(FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -43,114 +41,79 @@ std::string EnvironmentValue(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The process may end while the program is inside its event loop: Qt's platform calls exit(1)
-// from the loop, nothing saved, as soon as it finds its own connection to the display server
-// broken (Qt's xcb platform does), and the loop cannot be left before then. The program keeps
-// its promise of Quit: the recent modes saved and exit status 0. Both connections go with the
-// server; the display back end's events are taken first in every turn of the loop (before it
-// sleeps, and its descriptor ahead of Qt's events once it wakes), and an exit handler catches
-// the rare turn in which Qt hears of the loss first. Start-up has loaded the recent modes
-// before the loop first turns; empty lists are not saved, as the shutdown has then saved and
-// cleared them.
-void SaveBeforeTheEnd(qozvar::ProgramState& state) {
-  std::fputs("qoz-var: the display system went away\n", stderr);
-  if (!state.modes.recent_mode_lists.empty()) qozvar::SaveRecentModes(state);
-}
+// A program state for a command: the texts in the tray's language, the recent-modes file, and
+// the fakes in place of the menus and alerts a command does not show.
+struct CommandState {
+  explicit CommandState(qozvar::DisplayServices& displays)
+      : state(qozvar::Platform{displays, toolkit.menus, toolkit.events, toolkit.app, login_item}) {
+    state.paths.recent_modes_file =
+        qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory()) +
+        "com.tamo.QozVar.prefs";
+    qozvar::LoadCommandTexts(state);
+  }
 
-struct RunningProgram {
-  qozvar::DisplayServices& displays;
-  qozvar::DisplayEventSource events;
-  qozvar::ProgramState& state;
+  qozvar::FakeToolkit toolkit;
+  qozvar::FakeLoginItem login_item{toolkit.log};
+  qozvar::ProgramState state;
 };
 
-// Qt may hear of the loss a moment before the back end's own connection to the same server
-// does, so the back end's descriptor is given a second to bring the news.
-bool DisplaySystemWentAway(RunningProgram& running) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point deadline = steady_clock::now() + std::chrono::seconds(1);
-  while (!running.displays.IsBroken()) {
-    if (running.events.fd >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-      pollfd watched{running.events.fd, POLLIN, 0};
-      if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
+int Report(const qozvar::CommandLine& line, const qozvar::CommandReply& reply) {
+  if (reply.status != qozvar::CommandStatus::kDone) {
+    Print(stderr, "qoz-var: " + reply.text + "\n");
+  } else if (line.kind == qozvar::CommandKind::kList) {
+    Print(stdout, reply.text);
+  }
+  return static_cast<int>(reply.status);
+}
+
+// The tray is asked first: while it runs, this process needs no display system of its own.
+int RunCommand(const qozvar::CommandLine& line) {
+  if (std::optional<qozvar::CommandReply> reply = qozvar::AskRunningTray(line)) {
+    if (line.kind == qozvar::CommandKind::kList && !line.json &&
+        reply->status == qozvar::CommandStatus::kDone) {
+      qozvar::FakeDisplayServices no_displays;
+      CommandState texts(no_displays);
+      reply->text = qozvar::ListingText(qozvar::ListingFromJson(texts.state, reply->text),
+                                        qozvar::ToUtf8(qozvar::Localized(texts.state, u"5")));
     }
-    if (running.events.on_readable) running.events.on_readable();
-    if (running.events.fd < 0) break;
+    return Report(line, *reply);
   }
-  return running.displays.IsBroken();
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  if (!backend) {
+    return Report(
+        line, {qozvar::CommandStatus::kNoDisplaySystem, "found no display system to work with"});
+  }
+  CommandState here(*backend->services);
+  return Report(line, qozvar::RunCommandHere(here.state, line));
 }
 
-// Exit status 0 is main's own return, after the program has gone; any other comes from inside
-// the loop, where it still lives.
-void EndAfterTheToolkitLostTheServer(int status, void* running_program) {
-  if (status == 0) return;
-  auto& running = *static_cast<RunningProgram*>(running_program);
-  if (!DisplaySystemWentAway(running)) return;
-  SaveBeforeTheEnd(running.state);
-  std::fflush(nullptr);
-  _exit(0);
-}
-
-// The back end's events go into the toolkit's loop; once its display system is gone for good
-// the run ends as after Quit.
-void WireDisplayEvents(qozvar::QtToolkit& toolkit, RunningProgram& running) {
-  const auto after = [&running] {
-    if (!running.displays.IsBroken()) return;
-    SaveBeforeTheEnd(running.state);
-    std::exit(0);
-  };
-  if (running.events.fd >= 0 && running.events.on_readable) {
-    toolkit.WatchFileDescriptor(running.events.fd, [&running, after] {
-      running.events.on_readable();
-      after();
-    });
-  }
-  toolkit.OnAboutToBlock([&running, after] {
-    if (running.events.before_sleep) running.events.before_sleep();
-    after();
-  });
+// The tray takes this process's place and its id, under its own name.
+int BecomeTheTray(char** argv) {
+  std::string tray = qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
+  argv[0] = tray.data();
+  execv(tray.c_str(), argv);
+  Print(stderr, "qoz-var: cannot start " + tray + ": " + std::strerror(errno) + "\n");
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::string_view answer = AnswerToArguments(argc, argv); !answer.empty()) {
-    std::fwrite(answer.data(), 1, answer.size(), stdout);
-    return 0;
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const qozvar::CommandLine line = qozvar::ParseCommandLine(arguments);
+  switch (line.kind) {
+    case qozvar::CommandKind::kHelp:
+      Print(stdout, qozvar::UsageText());
+      return 0;
+    case qozvar::CommandKind::kVersion:
+      Print(stdout, kVersion);
+      return 0;
+    case qozvar::CommandKind::kUsageError:
+      Print(stderr, "qoz-var: " + line.error + "\n");
+      return static_cast<int>(qozvar::CommandStatus::kUsage);
+    case qozvar::CommandKind::kTray:
+      return BecomeTheTray(argv);
+    default:
+      return RunCommand(line);
   }
-
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
-  if (!backend) {
-    // Without a display system there is neither a tray nor a display to switch.
-    std::fputs("qoz-var: found no display system to work with\n", stderr);
-    return 1;
-  }
-  if (!backend->qt_platform.empty()) {
-    setenv("QT_QPA_PLATFORM", backend->qt_platform.c_str(), /*overwrite=*/0);
-  }
-  qozvar::DisplayServices& displays = *backend->services;
-
-  const std::string executable_folder = qozvar::FolderOf(qozvar::ExecutablePath(argv[0]));
-  qozvar::ProgramPaths paths;
-  paths.argv0 = argv[0];
-  paths.icon_relative_path = "../share/qoz-var/qoz.png";
-  paths.sound_relative_path = "../share/qoz-var/qoz.wav";
-
-  qozvar::QtToolkit toolkit(argc, argv, executable_folder + "../share/qoz-var/",
-                            executable_folder + "../lib/qoz-var/");
-  // Installed, the status icon is also in the icon theme, where the panel can recolour it.
-  toolkit.NameThemeIcon(executable_folder + paths.icon_relative_path, "qoz-var-symbolic");
-  const std::string config_home =
-      qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory());
-  paths.recent_modes_file = config_home + "com.tamo.QozVar.prefs";
-  qozvar::XdgAutostartLoginItem login_item(config_home);
-
-  qozvar::ProgramState state(qozvar::Platform{displays, toolkit, toolkit, toolkit, login_item});
-  state.paths = paths;
-
-  RunningProgram running{displays, displays.EventSource(), state};
-  on_exit(&EndAfterTheToolkitLostTheServer, &running);
-  WireDisplayEvents(toolkit, running);
-  return qozvar::RunProgram(state);
 }

@@ -3,7 +3,7 @@
 namespace qozvar {
 
 int RunProgram(ProgramState& state) {
-  StartUp(state);
+  if (!StartUp(state)) return 0;
   RunEventLoop(state);
   ShutDown(state);
   // Nothing that happens in a run is reported through the exit status.

@@ -2,20 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/program_state.h"
 
 namespace qozvar {
 
 // Runs start-up, the loop until Quit (id 4) or the system's quit request (id -4), and the
-// shutdown. Returns the exit status, which is 0 in every case.
+// shutdown. Returns the exit status, which is 0 in every case; also when another copy runs,
+// which ends the run before the first file or icon (state.claim_instance).
 int RunProgram(ProgramState& state);
 
-void StartUp(ProgramState& state);
+// False when claim_instance said another copy runs; nothing is made then.
+bool StartUp(ProgramState& state);
 void RunEventLoop(ProgramState& state);  // returns when the loop is left
 void ShutDown(ProgramState& state);
 // The reconfiguration callback: posts DisplaysChangedEvent unless the begin bit is set.
 void OnDisplayReconfigured(ProgramState& state, DisplayId display, std::uint32_t flags);
+// A command asked for from outside (D-Bus) runs in the loop in its turn, like a menu choice.
+inline constexpr int kCommandRequestEvent = 75037;
+void QueueCommand(ProgramState& state, std::function<void()> command);
+void RunQueuedCommand(ProgramState& state);  // the oldest queued command; none: nothing
 // One MenuEvent; false when it leaves the loop.
 bool DispatchMenuEvent(ProgramState& state, MenuItemId id);
 

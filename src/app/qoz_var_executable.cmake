@@ -19,19 +19,41 @@ foreach(backend ${QOZVAR_DISPLAY_BACKENDS})
 endforeach()
 target_link_libraries(qozvar_backend_choice PUBLIC qozvar_platform)
 
-# The qoz-var program: the logic with the chosen display back end and the Qt tray. It is built
-# into bin/ with its resources in share/qoz-var/ and its sound module in lib/qoz-var/, as it is
-# installed, so it runs from the build tree.
+# The qoz-var program: bin/qoz-var, the command line, which links no toolkit so that a command
+# starts as fast as xrandr; without a command it becomes libexec/qoz-var-tray, the logic with the
+# chosen display back end and the Qt tray. Both are built into the build tree as they are
+# installed, with the resources in share/qoz-var/ and the sound module in lib/qoz-var/, so they
+# run from it.
 if(NOT TARGET qozvar_qt)
   message(STATUS "qoz-var program: off (needs the Qt back end)")
   return()
 endif()
+# libdbus: the command line asks the running tray without loading Qt; nlohmann-json reads its
+# JSON answer back.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QOZVAR_DBUS1 REQUIRED IMPORTED_TARGET dbus-1)
+find_package(nlohmann_json 3 REQUIRED)
+
+add_library(qozvar_command_client STATIC ${CMAKE_CURRENT_LIST_DIR}/command_bus_client.cpp)
+target_link_libraries(qozvar_command_client
+  PUBLIC qozvar_logic PRIVATE PkgConfig::QOZVAR_DBUS1 nlohmann_json::nlohmann_json)
 
 add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice)
+target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_fakes
+                                      qozvar_backend_choice)
 target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# The tray and its D-Bus interface (QtDBus, the tray's own bus connection).
+add_executable(qoz-var-tray
+  ${CMAKE_CURRENT_LIST_DIR}/tray_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp)
+target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice Qt6::DBus)
+set_target_properties(qoz-var-tray PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
+
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
-add_dependencies(qoz-var qozvar_assets qozvar_qt_sound)
+add_dependencies(qoz-var qoz-var-tray qozvar_assets qozvar_qt_sound)
 install(TARGETS qoz-var RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qoz-var-tray RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/qoz-var.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -5,6 +5,7 @@
 #include "core/texts.h"
 #include "display/recent_modes.h"
 #include "display/restore_last_modes.h"
+#include "display/returning_displays.h"
 #include "display/status_menu.h"
 
 namespace qozvar {
@@ -20,9 +21,10 @@ void RegisterReconfigurationCallback(ProgramState& state) {
 
 }  // namespace
 
-void StartUp(ProgramState& state) {
+bool StartUp(ProgramState& state) {
   ApplicationServices& app = state.platform.app;
   app.Startup();
+  if (state.claim_instance && !state.claim_instance()) return false;
   // The recent-modes file's path is in state.paths, set by main for its platform. Everything
   // else starts cleared, whatever a caller left in the state.
   state.ClearRun();
@@ -40,9 +42,11 @@ void StartUp(ProgramState& state) {
   // Without a status item the menu is built all the same.
   CreateStatusItem(state);
   BuildStatusMenu(state);
+  NoteKnownDisplays(state);
 
   RegisterReconfigurationCallback(state);
   LoadStartAtLoginState(state);
+  return true;
 }
 
 }  // namespace qozvar

@@ -1,6 +1,8 @@
 // SwitchToMode: the handler of every mode item of the status menu.
 #include "commands/switch_to_mode.h"
 
+#include <functional>
+
 #include "core/texts.h"
 #include "display/recent_modes.h"
 #include "display/status_menu.h"
@@ -63,31 +65,44 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// Once the display took the mode, the choice is recorded, saved and shown; any other answer is
-// reported with `failure_text_id`.
-void TakeAnswer(ProgramState& state, const ChosenMode& chosen, std::u16string_view failure_text_id,
-                ChangeAnswer answer) {
-  state.modes.change_pending = false;
-  if (answer != ChangeAnswer::kApplied) {
-    ReportFailure(state, failure_text_id);
-    return;
-  }
-  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
-                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
-  BuildStatusMenu(state);
+// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown.
+// `answered` hears the answer after that.
+void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnswer)> answered) {
+  ChangeRequest request;
+  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
+  request.purpose = ChangePurpose::kUserChoice;
+  state.modes.change_pending = true;
+  state.platform.displays.RequestChange(
+      std::move(request),
+      [&state, chosen = std::move(chosen), answered = std::move(answered)](ChangeAnswer answer) {
+        state.modes.change_pending = false;
+        if (answer == ChangeAnswer::kApplied) {
+          RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
+                           chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
+                           chosen.refresh_hz);
+          if (state.has_status_menu) BuildStatusMenu(state);
+        }
+        answered(answer);
+      });
 }
 
-// The handle goes with the request; the answer keeps only the copied values.
-void Apply(ProgramState& state, ChosenMode chosen, std::u16string_view failure_text_id) {
-  ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
-  state.modes.change_pending = true;
-  auto answered = [&state, chosen = std::move(chosen), failure_text_id](ChangeAnswer answer) {
-    TakeAnswer(state, chosen, failure_text_id, answer);
-  };
-  state.platform.displays.RequestChange(std::move(request), std::move(answered));
+// Anything but the switch is reported with `text_id`.
+void ApplyChoice(ProgramState& state, ChosenMode chosen, std::u16string_view text_id) {
+  Apply(state, std::move(chosen), [&state, text_id](ChangeAnswer answer) {
+    if (answer != ChangeAnswer::kApplied) ReportFailure(state, text_id);
+  });
 }
 
 }  // namespace
+
+void SwitchToCatalogueMode(ProgramState& state, const DisplayModeEntry& entry,
+                           std::function<void(ChangeAnswer)> answered) {
+  if (state.modes.change_pending || !entry.mode) {
+    answered(ChangeAnswer::kNotAllowed);
+    return;
+  }
+  Apply(state, FromCatalogueEntry(entry), std::move(answered));
+}
 
 void SwitchToMode(ProgramState& state, MenuItemId id) {
   // A display system may answer a change later. Until it has, a second change would be
@@ -96,12 +111,12 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   if (state.modes.change_pending) return;
   const Text key = IntToText(id);
   if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
-    Apply(state, std::move(*recent), u"7");
+    ApplyChoice(state, std::move(*recent), u"7");
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
-  Apply(state, FromCatalogueEntry(*entry), u"8");
+  ApplyChoice(state, FromCatalogueEntry(*entry), u"8");
 }
 
 }  // namespace qozvar

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +38,9 @@ struct MenuState {
   DisplayList display_list;
   RecentItemTables recent_item_tables;
   MenuItemId next_menu_item_id = kFirstModeItemId;
+  // The displays of the catalogue as the last display change left it: one not among them has
+  // just appeared.
+  std::vector<DisplayId> known_displays;
 };
 
 // The displays' modes as the program remembers and changes them.
@@ -55,6 +60,9 @@ struct RunState {
   ModeState modes;
   std::uint8_t start_at_login_enabled = 0;
   std::unique_ptr<Sound> current_sound;  // the About sound while it may play
+  // Commands asked for over D-Bus, run one by one by the loop (kCommandRequestEvent), so that
+  // they wait for a modal alert like a menu choice does.
+  std::deque<std::function<void()>> queued_commands;
 };
 
 struct ProgramState : RunState {
@@ -65,6 +73,11 @@ struct ProgramState : RunState {
 
   Platform platform;
   ProgramPaths paths;
+  // False for a command run without the tray: there is no menu to rebuild.
+  bool has_status_menu = true;
+  // Asked right after the toolkit has started, before any file or the status item: false when
+  // another copy of the program runs in this session, and start-up then ends there.
+  std::function<bool()> claim_instance;
 };
 
 }  // namespace qozvar

@@ -40,31 +40,56 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
 
 }  // namespace
 
-void RestoreLastModes(ProgramState& state) {
+std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
+  std::erase(ids, DisplayId{0});
+  return ids;
+}
 
+void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
+                     RestoreAnswerCallback answered) {
+  RestoreResult result;
+  if (state.modes.change_pending) {
+    result.answer = ChangeAnswer::kNotAllowed;
+    answered(result);
+    return;
+  }
   ChangeRequest request;
   request.purpose = ChangePurpose::kRestore;
-  for (const DisplayId id : ids) {
-    if (id == 0) continue;
+  for (const DisplayId id : displays) {
     const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
     if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
     if (IsInMode(state.platform.displays, id, target)) continue;
     if (ModeHandle mode = MatchingMode(state, id, target)) {
       request.changes.push_back({id, std::move(mode)});
+      result.requested.push_back(id);
+    } else {
+      result.unmatched.push_back(id);
     }
   }
-  if (request.changes.empty()) return;
+  if (request.changes.empty()) {
+    answered(result);
+    return;
+  }
   // One request for all displays: a display system that checks each change against the state
-  // it was computed from would find a second one stale after the first. Whatever the answer,
-  // nothing is reported; the menu shows the modes as they are, and the display system's
-  // notice of a change rebuilds it.
+  // it was computed from would find a second one stale after the first.
   state.modes.change_pending = true;
   state.platform.displays.RequestChange(
-      std::move(request), [&state](ChangeAnswer) { state.modes.change_pending = false; });
+      std::move(request), [&state, result = std::move(result),
+                           answered = std::move(answered)](ChangeAnswer answer) mutable {
+        state.modes.change_pending = false;
+        result.answer = answer;
+        answered(result);
+      });
+}
+
+void RestoreLastModes(ProgramState& state) {
+  // Whatever the answer, nothing is reported; the menu shows the modes as they are, and the
+  // display system's notice of a change rebuilds it.
+  RestoreDisplays(state, ActiveDisplays(state), [](const RestoreResult&) {});
 }
 
 }  // namespace qozvar

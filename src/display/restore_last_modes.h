@@ -1,10 +1,29 @@
-// Putting every display back into the mode chosen last, at launch.
+// Putting displays back into the mode chosen last: every display at launch, a display that
+// comes back while the program runs, and every display on request.
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "core/program_state.h"
 
 namespace qozvar {
 
+struct RestoreResult {
+  std::vector<DisplayId> requested;              // asked to go back into their last chosen mode
+  std::vector<DisplayId> unmatched;              // their last chosen mode is not offered any more
+  ChangeAnswer answer = ChangeAnswer::kApplied;  // the request's; kApplied when none was made
+};
+using RestoreAnswerCallback = std::function<void(const RestoreResult&)>;
+
+// At launch: every active display, the answer not looked at.
 void RestoreLastModes(ProgramState& state);
+// The first recent entry of each of these displays (those not in it yet), in one request;
+// `answered` hears the result once. While another change is pending, nothing is asked and the
+// answer is kNotAllowed.
+void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
+                     RestoreAnswerCallback answered);
+// The active displays, at most kMaxDisplays, without id 0.
+std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 
 }  // namespace qozvar

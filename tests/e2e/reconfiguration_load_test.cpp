@@ -166,6 +166,11 @@ TEST_F(EndToEndLoad, AThousandReconfigurationsLeaveEveryMenuWholeAndTheMemoryWhe
   menu_address_ = desktop::FindRegisteredMenu(*bus_);
   ASSERT_TRUE(menu_address_.has_value());
   desktop_->Xrandr({"--output", "DUMMY2", "--pos", "0x1080"});
+  // The cycle brings DUMMY2 back at 1024x768; made its last chosen mode, the program's restore
+  // of a display that comes back leaves it there.
+  Choose({"DUMMY2", "1024x768 - Native @ 60 Hz"});
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FindOutput(Outputs(), "DUMMY2")->CurrentMode()->name == "1024x768"; }));
   // A first round fills the caches that any run fills once (fonts, icons, the bus's tables).
   Storm(static_cast<int>(kReconfigurationCycle.size()) * 10);
   ASSERT_TRUE(WaitUntil([&] { return MenuIsCurrent(); })) << MenuDump();

@@ -151,11 +151,6 @@ bool X11DisplayServices::IsBuiltin(DisplayId display) {
   return output != nullptr && output->builtin;
 }
 
-std::string X11DisplayServices::ConnectorName(DisplayId display) {
-  const X11Output* output = state_->Output(display);
-  return output != nullptr ? output->connector : std::string();
-}
-
 // The displays are switched one after another, each with the server grabbed; one that cannot
 // take its mode leaves the others to be tried all the same, and the first failure is the
 // answer. X11 keeps no configuration of its own, so the purpose changes nothing.
@@ -179,6 +174,11 @@ void X11DisplayServices::RemoveReconfigurationCallback() { state_->callback = nu
 std::string X11DisplayServices::ScreenName(DisplayId display) {
   const X11Output* output = state_->Output(display);
   return output != nullptr ? output->screen_name : std::string();
+}
+
+std::string X11DisplayServices::ConnectorName(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr ? output->connector : std::string();
 }
 
 }  // namespace qozvar

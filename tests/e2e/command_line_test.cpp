@@ -1,0 +1,215 @@
+// The command line: list, set and restore with and without the tray, one tray per session, and
+// a display that comes back in its last chosen mode.
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "e2e_fixture.h"
+
+namespace qozvar::e2e {
+namespace {
+
+// The status items the desktop's tray watcher knows.
+qsizetype RegisteredItems(const QDBusConnection& bus) {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                     "org.freedesktop.DBus.Properties", "Get");
+  call << QString("org.kde.StatusNotifierWatcher") << QString("RegisteredStatusNotifierItems");
+  const QDBusMessage reply = bus.call(call);
+  return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList().size();
+}
+
+class CommandLine : public EndToEnd {
+ protected:
+  CommandResult Run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{QOZVAR_E2E_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunCommand(argv, desktop_->environment());
+  }
+
+  std::string CurrentModeOf(const std::string& output) const {
+    const std::vector<XrandrOutput> outputs = Outputs();
+    const XrandrOutput* found = FindOutput(outputs, output);
+    return found && found->CurrentMode() ? found->CurrentMode()->name : "(none)";
+  }
+
+  // The first recent entry of a display in the recent-modes file.
+  std::string FirstRecentInFile() const {
+    const std::string text = ReadFile(RecentModesFile());
+    const auto at = text.find("[Recent_" + id_of_dummy1_ + "]\nmode_1 = ");
+    if (at == std::string::npos) return text;
+    const auto start = text.find("= ", at) + 2;
+    return text.substr(start, text.find('\n', start) - start);
+  }
+
+  void ReadDummy1Id() {
+    const CommandResult listed = Run({"list", "--json"});
+    ASSERT_EQ(listed.exit_status, 0) << listed.output;
+    const QJsonArray displays = QJsonDocument::fromJson(QByteArray::fromStdString(listed.output))
+                                    .object()[u"displays"]
+                                    .toArray();
+    for (const QJsonValue& display : displays) {
+      if (display[u"connector"].toString() == u"DUMMY1") {
+        id_of_dummy1_ = std::to_string(display[u"id"].toInteger());
+      }
+    }
+    ASSERT_FALSE(id_of_dummy1_.empty()) << listed.output;
+  }
+
+  std::string id_of_dummy1_;
+};
+
+TEST_F(CommandLine, ListShowsWhatXrandrReportsAsTextAndAsJson) {
+  StartDesktop({.watcher = false});
+  const XrandrOutput dummy1 = *FindOutput(Outputs(), "DUMMY1");
+  const CommandResult text = Run({"list"});
+  ASSERT_EQ(text.exit_status, 0) << text.output;
+  const std::string block = text.output.substr(text.output.find("DUMMY1 (DUMMY1)\n"));
+  for (const XrandrMode& mode : dummy1.modes) {
+    const std::string line = (mode.current ? "  * " : "    ") + MenuTitleOf(mode) + "\n";
+    EXPECT_NE(block.find(line), std::string::npos) << line << "in\n" << text.output;
+  }
+  EXPECT_NE(
+      block.find("  Most recent display modes:\n    " + MenuTitleOf(*dummy1.CurrentMode()) + "\n"),
+      std::string::npos)
+      << block;
+
+  const CommandResult json = Run({"list", "--json"});
+  ASSERT_EQ(json.exit_status, 0) << json.output;
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromStdString(json.output), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json.output;
+  const QJsonArray displays = document.object()[u"displays"].toArray();
+  ASSERT_EQ(displays.size(), 2);
+  const QJsonObject second = displays[1].toObject();
+  EXPECT_EQ(second[u"name"].toString(), u"DUMMY1");
+  EXPECT_EQ(second[u"connector"].toString(), u"DUMMY1");
+  EXPECT_FALSE(second[u"builtin"].toBool());
+  const QJsonArray modes = second[u"modes"].toArray();
+  EXPECT_EQ(static_cast<std::size_t>(modes.size()), dummy1.modes.size());
+  int current = 0;
+  for (const QJsonValue& mode : modes) {
+    EXPECT_EQ(mode[u"label"].toString(), u"Native");
+    if (!mode[u"current"].toBool()) continue;
+    ++current;
+    EXPECT_EQ(mode[u"width"].toInteger(), dummy1.CurrentMode()->width);
+    EXPECT_NEAR(mode[u"refresh_hz"].toDouble(), dummy1.CurrentMode()->refresh_hz, 0.01);
+  }
+  EXPECT_EQ(current, 1);
+}
+
+TEST_F(CommandLine, SetWithoutTrayByNameConnectorAndIdSwitchesAndSaves) {
+  StartDesktop({.watcher = false});
+  ReadDummy1Id();
+  struct Case {
+    std::string display;
+    std::string mode;
+    std::string xrandr_mode;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"DUMMY1", "1024x768", "1024x768", "1024|768|1024|768|Native|60.00"},
+      {id_of_dummy1_, "800x600@60.3", "800x600", "800|600|800|600|Native|60.32"},
+      {"DUMMY1", "1280x720@60:Native", "1280x720", "1280|720|1280|720|Native|60.00"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult set = Run({"set", c.display, c.mode});
+    EXPECT_EQ(set.exit_status, 0) << c.display << " " << c.mode << ": " << set.output;
+    EXPECT_EQ(set.output, "");
+    EXPECT_EQ(CurrentModeOf("DUMMY1"), c.xrandr_mode) << c.mode;
+    EXPECT_EQ(FirstRecentInFile(), c.saved) << c.mode;
+  }
+  EXPECT_EQ(CurrentModeOf("DUMMY0"), "1920x1080");
+}
+
+TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
+  StartDesktop({.watcher = false});
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_start;
+  };
+  const Case cases[] = {
+      {{"set", "DUMMY1"}, 2, "qoz-var: set needs DISPLAY and MODE"},
+      {{"set", "DUMMY1", "wide"}, 2, "qoz-var: MODE 'wide' is not WIDTHxHEIGHT"},
+      {{"set", "HDMI-9", "1024x768"}, 3, "qoz-var: no display 'HDMI-9'; displays: DUMMY0 (DUMMY0"},
+      {{"set", "DUMMY1", "1600x900"},
+       4,
+       "qoz-var: no mode '1600x900' on DUMMY1; modes: 800x600@60.32:Native, "},
+  };
+  for (const Case& c : cases) {
+    const CommandResult result = Run(c.arguments);
+    EXPECT_EQ(result.exit_status, c.status) << result.output;
+    EXPECT_EQ(result.output.rfind(c.output_start, 0), 0u) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(RecentModesFile()));
+
+  Environment no_display = desktop_->environment();
+  no_display["DISPLAY"] = ":9999";
+  const CommandResult none = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, no_display);
+  EXPECT_EQ(none.exit_status, 5) << none.output;
+  EXPECT_EQ(none.output, "qoz-var: found no display system to work with\n");
+}
+
+TEST_F(CommandLine, RestorePutsADisplayBackIntoItsLastChosenMode) {
+  StartDesktop({.watcher = false});
+  ASSERT_EQ(Run({"set", "DUMMY1", "1024x768"}).exit_status, 0);
+  desktop_->Xrandr({"--output", "DUMMY1", "--mode", "800x600"});
+  const CommandResult restored = Run({"restore"});
+  EXPECT_EQ(restored.exit_status, 0) << restored.output;
+  EXPECT_EQ(CurrentModeOf("DUMMY1"), "1024x768");
+  EXPECT_EQ(CurrentModeOf("DUMMY0"), "1920x1080");
+}
+
+TEST_F(CommandLine, ASecondTrayPrintsThatOneRunsAndEndsWithoutTouchingAnything) {
+  StartDesktop();
+  Launch();
+  const CommandResult second = Run({});
+  EXPECT_EQ(second.exit_status, 0);
+  EXPECT_EQ(second.output, "qoz-var is already running\n");
+  EXPECT_FALSE(std::filesystem::exists(RecentModesFile()));
+  EXPECT_EQ(RegisteredItems(*bus_), 1) << "one icon only";
+  EXPECT_EQ(QuitByMenu(), 0);
+}
+
+TEST_F(CommandLine, SetWhileTheTrayRunsGoesThroughItsMenuAndItsFile) {
+  StartDesktop();
+  Launch();
+  const CommandResult set = Run({"set", "DUMMY1", "1024x768"});
+  EXPECT_EQ(set.exit_status, 0) << set.output;
+  EXPECT_EQ(CurrentModeOf("DUMMY1"), "1024x768");
+  std::optional<DisplaySubmenu> submenu;
+  EXPECT_TRUE(WaitUntil([&] {
+    submenu = SubmenuOf("DUMMY1");
+    return submenu && !submenu->recent.empty() &&
+           submenu->recent.front().title == "1024x768 - Native @ 60 Hz";
+  })) << MenuDump();
+  const CommandResult listed = Run({"list"});
+  EXPECT_NE(listed.output.find("  * 1024x768 - Native @ 60 Hz\n"), std::string::npos)
+      << listed.output;
+  EXPECT_EQ(QuitByMenu(), 0);
+  ReadDummy1Id();
+  EXPECT_EQ(FirstRecentInFile(), "1024|768|1024|768|Native|60.00");
+}
+
+TEST_F(CommandLine, ADisplaySwitchedOffAndOnInAnotherModeComesBackInItsLastChosenMode) {
+  StartDesktop();
+  Launch();
+  ASSERT_EQ(Run({"set", "DUMMY1", "1024x768"}).exit_status, 0);
+  desktop_->Xrandr({"--output", "DUMMY1", "--off"});
+  ASSERT_TRUE(WaitUntil([&] { return !SubmenuOf("DUMMY1").has_value(); })) << MenuDump();
+  desktop_->Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--right-of", "DUMMY0"});
+  EXPECT_TRUE(WaitUntil([&] { return CurrentModeOf("DUMMY1") == "1024x768"; }))
+      << CurrentModeOf("DUMMY1");
+  EXPECT_EQ(CurrentModeOf("DUMMY0"), "1920x1080") << "a display that stayed is not touched";
+  EXPECT_TRUE(program_->Log().empty()) << program_->Log();
+  EXPECT_EQ(QuitByMenu(), 0);
+}
+
+}  // namespace
+}  // namespace qozvar::e2e
