@@ -17,7 +17,7 @@ build=${BUILD_DIR:-$root/build-bench}
 
 catalogue_runs=100
 switch_runs=40
-startup_runs=20
+startup_runs=40
 idle_seconds=60
 storm_changes=100
 if [ "${1:-}" = "--quick" ]; then
@@ -172,16 +172,20 @@ echo "| Switch in process, choice to RandR notify: grab, read every output and C
   "CRTCs, one SetCrtcConfig, screen size), the limit $(ms "$(value "$results/switch" median_bare_ms)")" \
   "| $r | |"
 r=$(value "$results/set" ratio)
-echo "| Command line set, whole process, no tray running | $(ms "$(value "$results/set" median_a_ms)") |" \
-  "xrandr --output --mode $(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+echo "| Switch, whole process (exec to exit): qoz-var set DUMMY1 MODE, no tray running (finds" \
+  "none on the bus, reads the displays and the recent-modes file, switches, saves) | $(ms "$(value "$results/set" median_a_ms)") |" \
+  "xrandr --output DUMMY1 --mode MODE (reads the screen resources, switches)" \
+  "$(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/list" ratio)
 echo "| Command line list, whole process, no tray running | $(ms "$(value "$results/list" median_a_ms)") |" \
   "xrandr --current $(ms "$(value "$results/list" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/startup" ratio)
 echo "| Start-up: exec of qoz-var (which execs libexec/qoz-var-tray) to its full menu read over" \
   "D-Bus ($(value "$results/startup" top_level_a) top-level items) |" \
-  "$(ms "$(value "$results/startup" median_a_ms)") | minimal_tray, exec to its full menu" \
+  "$(ms "$(value "$results/startup" median_a_ms)") (item registered at" \
+  "$(ms "$(value "$results/startup" registered_a_ms)")) | minimal_tray, exec to its full menu" \
   "($(value "$results/startup" top_level_b) item) $(ms "$(value "$results/startup" median_b_ms)")" \
+  "(registered at $(ms "$(value "$results/startup" registered_b_ms)"))" \
   "| $r | <= 1.3 $(verdict "$r" 1.3) |"
 r=$(value "$results/idle" rss_ratio)
 echo "| Idle resident memory (VmRSS) | $(mib "$(value "$results/idle" rss_a_kib)") |" \

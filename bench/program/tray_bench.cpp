@@ -99,13 +99,13 @@ std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registration
 }
 
 // Starts `program` and waits until a host reading its item's menu finds every label of
-// `wanted` at the top level. The seconds from the exec to that read's answer; negative on
-// failure.
+// `wanted` at the top level. The seconds from the exec to that read's answer, negative on
+// failure; those to the item's registration in `registered_seconds`.
 double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection& bus,
-                         const std::string& program, const std::set<QString>& wanted) {
-  double ignored = 0;
+                         const std::string& program, const std::set<QString>& wanted,
+                         double& registered_seconds) {
   const double start = NowSeconds();
-  const pid_t pid = StartTray(registrations, program, ignored);
+  const pid_t pid = StartTray(registrations, program, registered_seconds);
   if (pid < 0) return -1;
   double complete_at = -1;
   registrations.WaitForMenuChange(
@@ -131,24 +131,30 @@ int Startup(TrayRegistrations& registrations, const QDBusConnection& bus, int ru
   if (!program_items || !reference_items) return Fail("a program shows no tray menu");
   std::vector<double> ours;
   std::vector<double> theirs;
+  std::vector<double> ours_registered;
+  std::vector<double> theirs_registered;
   for (int run = 0; run < runs; ++run) {
     const bool ours_first = run % 2 == 0;
     for (const bool is_ours : {ours_first, !ours_first}) {
-      const double seconds = StartupToFullMenu(registrations, bus, is_ours ? program : reference,
-                                               is_ours ? *program_items : *reference_items);
+      double registered = 0;
+      const double seconds =
+          StartupToFullMenu(registrations, bus, is_ours ? program : reference,
+                            is_ours ? *program_items : *reference_items, registered);
       if (seconds < 0) return Fail("a program's full menu never showed during the runs");
       (is_ours ? ours : theirs).push_back(seconds * 1000);
+      (is_ours ? ours_registered : theirs_registered).push_back(registered * 1000);
     }
   }
   const double median_ours = qozvar::bench::Median(ours);
   const double median_theirs = qozvar::bench::Median(theirs);
   std::printf(
       "median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n"
-      "top_level_a=%zu\ntop_level_b=%zu\n",
+      "top_level_a=%zu\ntop_level_b=%zu\nregistered_a_ms=%.3f\nregistered_b_ms=%.3f\n",
       median_ours, median_theirs, qozvar::bench::Percentile(ours, 0.95),
       qozvar::bench::Percentile(theirs, 0.95),
       median_theirs > 0 ? median_ours / median_theirs : 0.0, program_items->size(),
-      reference_items->size());
+      reference_items->size(), qozvar::bench::Median(ours_registered),
+      qozvar::bench::Median(theirs_registered));
   return 0;
 }
 
