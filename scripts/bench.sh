@@ -35,14 +35,16 @@ log() { echo "bench.sh: $*" >&2; }
 # --- build -----------------------------------------------------------------------------------
 log "building (Release) in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qoz-var qoz-var-tray minimal_tray qozvar-sni-watcher qozvar-alternate \
-  qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench >/dev/null
+cmake --build "$build" --target qoz-var qoz-var-tray minimal_tray qozvar-sni-watcher \
+  qozvar-alternate qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench \
+  qozvar-gnome-switch-bench >/dev/null
 
 program=$build/bin/qoz-var
 reference=$build/bench/qt/minimal_tray
 alternate=$build/bench/timing/qozvar-alternate
 catalogue=$build/bench/x11/qozvar-catalogue-once
 switch=$build/bench/x11/qozvar-switch-bench
+gnome_switch=$build/bench/gnome/qozvar-gnome-switch-bench
 menu=$build/bench/program/qozvar-menu-bench
 tray=$build/bench/program/qozvar-tray-bench
 
@@ -52,6 +54,7 @@ results=$desk/results
 mkdir -p "$results"
 stop_desktop() {
   "$here/virtual-desktop.sh" stop "$desk" >/dev/null 2>&1 || true
+  "$here/gnome-rig.sh" stop "$desk/gnome" >/dev/null 2>&1 || true
   rm -rf "$desk"
 }
 trap stop_desktop EXIT
@@ -87,6 +90,15 @@ log "switch: $switch_runs runs each"
 # planned) against only the RandR requests the change needs, the limit; both until the same
 # RandR notification.
 "$switch" "$switch_runs" DUMMY1 1280x720 1024x768 bare >"$results/switch"
+
+# --- 3b. switch on GNOME: a private Mutter nested on Xvfb, its own bus ----------------------
+log "GNOME switch: $switch_runs runs each"
+(
+  eval "$("$here/gnome-rig.sh" start "$desk/gnome" --monitors 2 \
+    --modes '1920x1080@60:1280x720@60:1024x768')"
+  "$gnome_switch" "$switch_runs"
+) >"$results/gnome_switch"
+"$here/gnome-rig.sh" stop "$desk/gnome" >/dev/null
 
 # --- 4. start-up, 5. idle --------------------------------------------------------------------
 log "start-up: $startup_runs runs each"
@@ -171,6 +183,10 @@ echo "| Switch in process, choice to RandR notify: grab, read every output and C
   "set | $(ms "$(value "$results/switch" median_ours_ms)") | bare RandR calls (resources," \
   "CRTCs, one SetCrtcConfig, screen size), the limit $(ms "$(value "$results/switch" median_bare_ms)")" \
   "| $r | |"
+r=$(value "$results/gnome_switch" ratio)
+echo "| Switch on GNOME, request to MonitorsChanged | $(ms "$(value "$results/gnome_switch" median_ours_ms)") |" \
+  "gdbus call ApplyMonitorsConfig $(ms "$(value "$results/gnome_switch" median_gdbus_ms)") | $r |" \
+  "<= 1.1 $(verdict "$r" 1.1) |"
 r=$(value "$results/set" ratio)
 echo "| Switch, whole process (exec to exit): qoz-var set DUMMY1 MODE, no tray running (finds" \
   "none on the bus, reads the displays and the recent-modes file, switches, saves) | $(ms "$(value "$results/set" median_a_ms)") |" \

@@ -5,8 +5,17 @@
 # prints the menu as a desktop shell reads it over D-Bus, switches a display from the menu,
 # prints the modes before and after, quits the program from its menu, then runs it once more in
 # an XEmbed tray, clicks its icon and saves a screenshot of the open menu.
-# Usage: scripts/run.sh
+# With --gnome it does the same on a private GNOME display server instead (Mutter nested on
+# Xvfb with two monitors, scripts/gnome-rig.sh): the menu, a HiDPI switch, the modes before and
+# after as Mutter reports them.
+# Usage: scripts/run.sh [--gnome]
 set -euo pipefail
+gnome=0
+case ${1:-} in
+  --gnome) gnome=1 ;;
+  "") ;;
+  *) echo "usage: scripts/run.sh [--gnome]" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -22,7 +31,7 @@ cmake --build "$build_dir" -j"$(nproc)"
 program=$root/$build_dir/bin/qoz-var
 tools=$root/$build_dir/tests/support/desktop
 
-if [ -z "${CI:-}" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$gnome" -eq 0 ] && [ -z "${CI:-}" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"
 fi
 
@@ -34,6 +43,12 @@ cleanup() {
   scripts/virtual-desktop.sh stop "$desktop" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+if [ "$gnome" -eq 1 ]; then
+  cleanup() {
+    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+    scripts/gnome-rig.sh stop "$desktop" >/dev/null 2>&1 || true
+  }
+fi
 
 # wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
 wait_for() {
@@ -71,6 +86,43 @@ popups() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "top" &
 icon_shown() { [ -n "$(icon_at)" ]; }
 menu_open() { [ "$(popups | wc -l)" -ge 1 ]; }
 submenu_open() { [ "$(popups | wc -l)" -ge 2 ]; }
+
+# The monitors as Mutter reports them: connector, current mode, and the logical monitors' place
+# and scale.
+mutter_state() {
+  gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+    -m org.gnome.Mutter.DisplayConfig.GetCurrentState |
+    grep -oE "\(\('LVDS[0-9]'|'[0-9x@.]+', [0-9]+, [0-9]+, [0-9.]+, [0-9.]+, \[[0-9., ]*\], \{'is-current': <true>|\([0-9]+, [0-9]+, [0-9.]+, (uint32 )?[0-9], (true|false), \[\('LVDS[0-9]'" |
+    sed -e "s/^(('\(LVDS[0-9]\)'/monitor \1:/" -e "s/^'\([^']*\)'.*/  current mode \1/" \
+      -e "s/^(\([0-9]*\), \([0-9]*\), \([0-9.]*\), [^[]*\[('\(LVDS[0-9]\)'/logical monitor of \4 at \1,\2, scale \3/"
+}
+
+if [ "$gnome" -eq 1 ]; then
+  eval "$(scripts/gnome-rig.sh start "$desktop" --monitors 2 \
+    --modes '1920x1080@60:1280x720@60:1024x768' --watcher --tools "$tools")"
+  unset QT_QPA_PLATFORM  # the program chooses Qt's Wayland platform itself
+  echo "Private GNOME display server (Mutter) on Wayland display $WAYLAND_DISPLAY; the program's files go to $XDG_CONFIG_HOME"
+  echo "== Starting qoz-var; it finds Mutter's DisplayConfig on the session bus"
+  launch
+  wait_for 15 menu_has_quit || { cat "$work/qoz-var.log" >&2; exit 1; }
+  echo "== The menu, as a desktop shell reads it over dbusmenu:"
+  dbusmenu text
+  echo "== Modes before the switch (Mutter's GetCurrentState, read with gdbus):"
+  mutter_state
+  title="960x540 - HiDPI @ 60 Hz"
+  echo "== Choosing \"Built-in display / $title\" (the first display, LVDS1, at scale 2)"
+  dbusmenu click "Built-in display/$title"
+  hidpi() { mutter_state | grep -q "of LVDS1 at 0,0, scale 2.0"; }
+  wait_for 10 hidpi || { echo "LVDS1 did not switch" >&2; exit 1; }
+  echo "== Modes after the switch:"
+  mutter_state
+  echo "== Choosing Quit from the menu"
+  dbusmenu click Quit
+  finish
+  echo "qoz-var ended with status 0 and saved $XDG_CONFIG_HOME/com.tamo.QozVar.prefs:"
+  sed 's/^/  /' "$XDG_CONFIG_HOME/com.tamo.QozVar.prefs"
+  exit 0
+fi
 
 eval "$(scripts/virtual-desktop.sh start "$desktop" --outputs 2 --trayer --tools "$tools")"
 echo "Private desktop on $DISPLAY; the program's files go to $XDG_CONFIG_HOME"

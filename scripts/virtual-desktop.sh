@@ -15,21 +15,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 poll_interval=0.05
 
 die() {
   echo "virtual-desktop.sh: $*" >&2
   exit 1
-}
-
-# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$poll_interval"
-  done
 }
 
 # Starts a background process in its own session and records its pid as DIR/NAME.pid.
@@ -115,11 +107,6 @@ XDG_RUNTIME_DIR=$dir/runtime
 QT_QPA_PLATFORM=xcb
 EOF
   sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
-}
-
-# True while the process runs; a zombie waiting for its parent to reap it counts as ended.
-is_running() {
-  [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null
 }
 
 stop() {

@@ -1,5 +1,20 @@
 #include "app/display_backend_choice.h"
 
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if QOZVAR_BACKEND_GNOME
+#include "platform/gnome/gnome_display_services.h"
+#endif
+#if QOZVAR_BACKEND_KDE
+#include "platform/kde/kde_display_services.h"
+#endif
+#if QOZVAR_BACKEND_WLROOTS
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wlroots/wlroots_display_services.h"
+#endif
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_display_services.h"
 #endif
@@ -7,38 +22,143 @@
 namespace qozvar {
 namespace {
 
+// Which session a back end serves when nothing names it.
+enum class Session { kWayland, kX11 };
+
 struct BackendEntry {
-  const char* name;
+  const char* name;     // as QOZVAR_BACKEND names it
+  const char* desktop;  // as the user knows it
+  Session session;
   const char* qt_platform;
-  // Null when this session has no such display system.
-  std::unique_ptr<DisplayServices> (*open)();
+  // Null when this session has no such display system; `why_not` may then say what is missing.
+  std::unique_ptr<DisplayServices> (*open)(std::string& why_not);
 };
 
+#if QOZVAR_BACKEND_GNOME
+std::unique_ptr<DisplayServices> OpenGnome(std::string& /*why_not*/) {
+  if (!GnomeDisplayServices::IsAvailable()) return nullptr;
+  return std::make_unique<GnomeDisplayServices>();
+}
+#endif
+
+#if QOZVAR_BACKEND_KDE
+// A Wayland session whose compositor offers KDE's output management: KWin. Without
+// $WAYLAND_DISPLAY this is no Wayland session (libwayland would try wayland-0 and complain
+// about a missing runtime folder on an X11 desktop).
+std::unique_ptr<DisplayServices> OpenKde(std::string& /*why_not*/) {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (socket == nullptr || *socket == '\0') return nullptr;
+  return KdeDisplayServices::Connect(socket);
+}
+#endif
+
+#if QOZVAR_BACKEND_WLROOTS
+// A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
+// river, labwc, Wayfire...).
+std::unique_ptr<DisplayServices> OpenWlroots(std::string& /*why_not*/) {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (socket == nullptr || *socket == '\0') return nullptr;
+  return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
+}
+#endif
+
 #if QOZVAR_BACKEND_X11
-std::unique_ptr<DisplayServices> OpenX11() {
+// The X server, or what is missing: the display itself, or RandR on it.
+std::unique_ptr<DisplayServices> OpenX11(std::string& why_not) {
   auto services = std::make_unique<X11DisplayServices>();
-  if (services->ConnectionFd() < 0) return nullptr;
+  if (services->ConnectionFd() < 0) {
+    why_not = services->WhyNotConnected();
+    return nullptr;
+  }
   return services;
 }
 #endif
 
-// Tried in this order; the first that opens is taken. A compositor's own configuration
-// interface comes before X11, since a Wayland session's Xwayland answers RandR too but cannot
-// change the outputs. X11 last: its tray runs on Qt's xcb platform, so that the toolkit talks
-// to the same X server as RandR (a QT_QPA_PLATFORM the user sets still wins).
+// Wayland compositors first, each through its own configuration interface, in this order; a Wayland
+// session's Xwayland answers RandR too but cannot change the outputs. X11 serves sessions without
+// Wayland: its tray runs on Qt's xcb platform, so that the toolkit talks to the same X server as
+// RandR. A compositor's tray runs on Qt's Wayland platform, which opens no X connection. A
+// QT_QPA_PLATFORM the user sets still wins.
 constexpr BackendEntry kBackends[] = {
+#if QOZVAR_BACKEND_GNOME
+    {"gnome", "GNOME", Session::kWayland, "wayland", &OpenGnome},
+#endif
+#if QOZVAR_BACKEND_KDE
+    {"kde", "KDE Plasma", Session::kWayland, "wayland", &OpenKde},
+#endif
+// After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
+// output management): a compositor offering more than one is theirs.
+#if QOZVAR_BACKEND_WLROOTS
+    {"wlroots", "wlroots compositors such as sway", Session::kWayland, "wayland", &OpenWlroots},
+#endif
 #if QOZVAR_BACKEND_X11
-    {"x11", "xcb", &OpenX11},
+    {"x11", "X11", Session::kX11, "xcb", &OpenX11},
 #endif
 };
 
+std::string_view EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::optional<DisplayBackend> Open(const BackendEntry& entry, std::string& why_not) {
+  if (std::unique_ptr<DisplayServices> services = entry.open(why_not)) {
+    return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
+  }
+  return std::nullopt;
+}
+
+// "a, b and c" of the entries that `take` picks.
+template <typename Take>
+std::string NamesOf(Take take, const char* BackendEntry::*field) {
+  std::vector<std::string> names;
+  for (const BackendEntry& entry : kBackends) {
+    if (take(entry)) names.emplace_back(entry.*field);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) joined += i + 1 == names.size() ? " and " : ", ";
+    joined += names[i];
+  }
+  return joined.empty() ? "none" : joined;
+}
+
+std::optional<DisplayBackend> ChooseNamed(std::string_view name, std::string& why_none) {
+  for (const BackendEntry& entry : kBackends) {
+    if (name != entry.name) continue;
+    std::string why_not;
+    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
+    why_none =
+        "QOZVAR_BACKEND=" + std::string(name) + ": " +
+        (why_not.empty() ? std::string(entry.desktop) + "'s display configuration is not there"
+                         : why_not);
+    return std::nullopt;
+  }
+  why_none = "QOZVAR_BACKEND=" + std::string(name) + " names no back end; this build has " +
+             NamesOf([](const BackendEntry&) { return true; }, &BackendEntry::name);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<DisplayBackend> ChooseDisplayBackend() {
+std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
+  if (const std::string_view named = EnvironmentValue("QOZVAR_BACKEND"); !named.empty()) {
+    return ChooseNamed(named, why_none);
+  }
+  const Session session =
+      EnvironmentValue("WAYLAND_DISPLAY").empty() ? Session::kX11 : Session::kWayland;
+  std::string why_not;
   for (const BackendEntry& entry : kBackends) {
-    if (std::unique_ptr<DisplayServices> services = entry.open()) {
-      return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
-    }
+    if (entry.session != session) continue;
+    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
+  }
+  if (session == Session::kWayland) {
+    why_none = "this Wayland session offers no display configuration that qoz-var supports (" +
+               NamesOf([](const BackendEntry& e) { return e.session == Session::kWayland; },
+                       &BackendEntry::desktop) +
+               "); QOZVAR_BACKEND=x11 tries Xwayland anyway";
+  } else {
+    why_none = why_not.empty() ? "cannot open the X display" : why_not;
   }
   return std::nullopt;
 }

@@ -10,15 +10,16 @@
 namespace qozvar {
 
 struct DisplayBackend {
-  std::string name;  // "x11"
+  std::string name;  // "x11", "gnome"
   std::unique_ptr<DisplayServices> services;
   // The Qt platform plug-in the tray must run on beside it ("xcb": the same X server); "" for
   // Qt's own choice.
   std::string qt_platform;
 };
 
-// The first back end, in the order the list in the source gives, that finds its display
-// system in this session; nullopt when none does.
-std::optional<DisplayBackend> ChooseDisplayBackend();
+// The back end for this session: the one QOZVAR_BACKEND names when it is set; else, on a
+// Wayland session (WAYLAND_DISPLAY set), the first compositor's interface in the list that is
+// there; else X11. nullopt when there is none, with `why_none` saying why in one line.
+std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none);
 
 }  // namespace qozvar

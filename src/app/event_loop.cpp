@@ -5,6 +5,7 @@
 #include "commands/start_at_login.h"
 #include "commands/switch_to_mode.h"
 #include "display/returning_displays.h"
+#include "display/reverted_choice.h"
 #include "display/status_menu.h"
 
 namespace qozvar {
@@ -56,6 +57,7 @@ void RunEventLoop(ProgramState& state) {
     if (number == kMenuEvent) {
       if (!DispatchMenuEvent(state, events.EventMenuItemId())) return;
     } else if (number == kDisplaysChangedEvent) {
+      ForgetRevertedChoice(state, std::chrono::steady_clock::now());
       BuildStatusMenu(state);
       RestoreReturningDisplays(state);
     } else if (number == kCommandRequestEvent) {

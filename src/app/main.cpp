@@ -78,11 +78,9 @@ int RunCommand(const qozvar::CommandLine& line) {
     }
     return Report(line, *reply);
   }
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
-  if (!backend) {
-    return Report(
-        line, {qozvar::CommandStatus::kNoDisplaySystem, "found no display system to work with"});
-  }
+  std::string why_no_backend;
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
+  if (!backend) return Report(line, {qozvar::CommandStatus::kNoDisplaySystem, why_no_backend});
   CommandState here(*backend->services);
   return Report(line, qozvar::RunCommandHere(here.state, line));
 }

@@ -1,7 +1,7 @@
 # The choice of the display back end links every display back end that was built; each gets a
 # QOZVAR_BACKEND_<NAME> definition for its entry in the list.
 set(QOZVAR_DISPLAY_BACKENDS "")
-foreach(backend x11)
+foreach(backend gnome kde wlroots x11)
   if(TARGET qozvar_${backend})
     list(APPEND QOZVAR_DISPLAY_BACKENDS ${backend})
   endif()

@@ -7,6 +7,8 @@
 #include "display/restore_last_modes.h"
 #include "display/returning_displays.h"
 #include "display/status_menu.h"
+#include "platform/login_item.h"
+#include "services/files.h"
 
 namespace qozvar {
 namespace {
@@ -34,6 +36,9 @@ bool StartUp(ProgramState& state) {
 
   LoadLanguageTable(state, LanguageTableFor(ChooseLanguage(state)));
   state.platform.events.OpenHiddenWindow();
+  // A save that a crash cut short leaves its temporary beside the file it was replacing.
+  RemoveStaleTemporaries(state.paths.recent_modes_file);
+  RemoveStaleTemporaries(state.platform.login_item.FilePath());
   LoadRecentModes(state);
   state.modes.mode_list_options = std::make_unique<ModeListOptions>(
       ModeListOptions{.show_duplicate_low_resolution_modes = true});

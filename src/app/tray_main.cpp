@@ -21,6 +21,7 @@
 #include "commands/xdg_autostart_login_item.h"
 #include "core/program_state.h"
 #include "display/recent_modes.h"
+#include "platform/qt/qt_platform_check.h"
 #include "platform/qt/qt_toolkit.h"
 #include "services/files.h"
 
@@ -103,14 +104,20 @@ void WireDisplayEvents(qozvar::QtToolkit& toolkit, RunningProgram& running) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend();
+  std::string why_no_backend;
+  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
   if (!backend) {
     // Without a display system there is neither a tray nor a display to switch.
-    std::fputs("qoz-var: found no display system to work with\n", stderr);
+    std::fprintf(stderr, "qoz-var: %s\n", why_no_backend.c_str());
     return 1;
   }
   if (!backend->qt_platform.empty()) {
     setenv("QT_QPA_PLATFORM", backend->qt_platform.c_str(), /*overwrite=*/0);
+  }
+  // Qt would abort inside its start-up; the user learns why instead.
+  if (const std::string why = qozvar::WhyQtPlatformCannotStart(); !why.empty()) {
+    std::fprintf(stderr, "qoz-var: %s\n", why.c_str());
+    return 1;
   }
   qozvar::DisplayServices& displays = *backend->services;
 
@@ -127,6 +134,9 @@ int main(int argc, char** argv) {
   const std::string config_home =
       qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory());
   paths.recent_modes_file = config_home + "com.tamo.QozVar.prefs";
+  // In the same folder as the recent modes, where Qt's own choice may differ (a relative or
+  // unset HOME or XDG_CONFIG_HOME); the place and form Qt would give them otherwise.
+  toolkit.UseSettingsFile(config_home + "com.tamo/Qoz-Var.conf");
   qozvar::XdgAutostartLoginItem login_item(config_home);
 
   qozvar::ProgramState state(qozvar::Platform{displays, toolkit, toolkit, toolkit, login_item});

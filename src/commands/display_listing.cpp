@@ -1,5 +1,6 @@
 #include "commands/display_listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -17,7 +18,7 @@ std::string EnglishLabel(const ProgramState& state, const Text& label) {
 }
 
 ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
-  return {ToUtf8(FormatModeTitle(entry.width, entry.height, entry.label, entry.refresh_hz)),
+  return {ToUtf8(entry.title),
           entry.width,
           entry.height,
           entry.pixel_width,
@@ -27,8 +28,19 @@ ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
           entry.current != 0};
 }
 
-ListedMode FromRecent(const ProgramState& state, const RecentMode& recent) {
-  return {ToUtf8(FormatModeTitle(recent.width, recent.height, recent.label, recent.refresh_hz)),
+// As the menu titles it: with two decimals where two modes of the display share the title.
+Text RecentTitle(const DisplayEntry& display, const RecentMode& recent) {
+  const Text title = FormatModeTitle(recent.width, recent.height, recent.label, recent.refresh_hz);
+  const auto alike = std::count_if(display.modes.begin(), display.modes.end(), [&](const auto& m) {
+    return FormatModeTitle(m.width, m.height, m.label, m.refresh_hz) == title;
+  });
+  if (alike < 2) return title;
+  return FormatModeTitle(recent.width, recent.height, recent.label, recent.refresh_hz, true);
+}
+
+ListedMode FromRecent(const ProgramState& state, const DisplayEntry& display,
+                      const RecentMode& recent) {
+  return {ToUtf8(RecentTitle(display, recent)),
           recent.width,
           recent.height,
           recent.pixel_width,
@@ -102,7 +114,9 @@ std::vector<ListedDisplay> DescribeDisplays(ProgramState& state) {
     for (const DisplayModeEntry& mode : entry.modes) listed.modes.push_back(FromEntry(state, mode));
     const auto recent = state.modes.recent_mode_lists.find(DisplayKey(entry.display_id));
     if (recent == state.modes.recent_mode_lists.end()) continue;
-    for (const RecentMode& mode : recent->second) listed.recent.push_back(FromRecent(state, mode));
+    for (const RecentMode& mode : recent->second) {
+      listed.recent.push_back(FromRecent(state, entry, mode));
+    }
   }
   return displays;
 }

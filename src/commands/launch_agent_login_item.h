@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/login_item_path.h"
+#include "services/files.h"
 
 namespace qozvar {
 
@@ -16,8 +17,8 @@ class LaunchAgentLoginItem final : public LoginItem {
   bool TurnOn(const std::string& app_path) override;
   // Unloads the agent, waiting at most kUnloadWait for launchctl, then deletes the file.
   bool TurnOff() override;
-
-  const std::string& AgentFilePath() const { return agent_file_; }
+  bool IsOn() const override { return FileSizeOf(agent_file_) >= 0; }
+  const std::string& FilePath() const override { return agent_file_; }
 
   static constexpr std::chrono::milliseconds kUnloadWait{5000};
 

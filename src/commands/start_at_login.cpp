@@ -31,33 +31,35 @@ void StoreLoginDefault(ProgramState& state, std::int64_t value) {
 void LoadStartAtLoginState(ProgramState& state) {
   const std::string defaults_path =
       state.user_defaults != nullptr ? state.user_defaults->FilePath() : std::string();
-  if (FileSizeOf(defaults_path) == -1) {
-    // First start: nothing stored yet, so the default is written as off.
-    state.start_at_login_enabled = 0;
-    StoreLoginDefault(state, 0);
-  } else {
-    state.start_at_login_enabled =
-        static_cast<std::uint8_t>(state.user_defaults->IntegerForKey(kLoginKey) & 0xFF);
+  // The login item itself decides: one the user deleted by hand no longer starts anything, so
+  // it must not show as on. The stored default follows it (first start: nothing stored yet).
+  state.start_at_login_enabled = state.platform.login_item.IsOn() ? 1 : 0;
+  if (FileSizeOf(defaults_path) == -1 ||
+      state.user_defaults->IntegerForKey(kLoginKey) != state.start_at_login_enabled) {
+    StoreLoginDefault(state, state.start_at_login_enabled);
   }
   ShowStartAtLoginCheckmark(state);
 }
 
 void ToggleStartAtLogin(ProgramState& state) {
-  // Any non-zero flag reads as on, as its checkmark shows, so a stored value other than 0 or
-  // 1 still turns off at the next toggle.
+  // Any non-zero flag reads as on, as its checkmark shows.
   const bool was_on = state.start_at_login_enabled != 0;
-  state.start_at_login_enabled = was_on ? 0 : 1;
-
-  // A failure of the login item is not reported: the flag and its checkmark follow the user's
-  // choice all the same.
+  LoginItem& login_item = state.platform.login_item;
+  bool done = false;
   if (was_on) {
-    state.platform.login_item.TurnOff();
+    done = login_item.TurnOff();
   } else if (const std::string app_path = ExecutablePath(state.paths.argv0); !app_path.empty()) {
-    state.platform.login_item.TurnOn(app_path);
+    done = login_item.TurnOn(app_path);
   }
-
+  // A failure is not shown as success: the flag, its checkmark and the default stay as they
+  // were, and the beep says the choice did not take.
+  if (done) {
+    state.start_at_login_enabled = was_on ? 0 : 1;
+    StoreLoginDefault(state, state.start_at_login_enabled);
+  } else {
+    state.platform.app.Beep();
+  }
   ShowStartAtLoginCheckmark(state);
-  StoreLoginDefault(state, state.start_at_login_enabled);
 }
 
 }  // namespace qozvar

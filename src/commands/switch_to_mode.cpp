@@ -5,6 +5,7 @@
 
 #include "core/texts.h"
 #include "display/recent_modes.h"
+#include "display/reverted_choice.h"
 #include "display/status_menu.h"
 #include "services/text_conversions.h"
 
@@ -65,25 +66,31 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
   app.ShowMessageAlert("Qoz-Var", ToUtf8(Localized(state, text_id) + u"\n"), kStopAlertStyle);
 }
 
-// Asks for the switch; once the display took the mode, the choice is recorded, saved and shown.
-// `answered` hears the answer after that.
+// Once the display took the mode, the choice is recorded, saved and shown; a choice the
+// desktop may put back is watched from here on.
+void TakeAnswer(ProgramState& state, const ChosenMode& chosen,
+                const std::optional<WatchedChoice>& watch, ChangeAnswer answer) {
+  state.modes.change_pending = false;
+  if (answer != ChangeAnswer::kApplied) return;
+  state.modes.watched_choice = watch;
+  RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
+                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
+  if (state.has_status_menu) BuildStatusMenu(state);
+}
+
+// The handle goes with the request; the answer keeps only the copied values. `answered` hears
+// the answer once it has been taken.
 void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnswer)> answered) {
-  ChangeRequest request;
-  request.changes.push_back({chosen.display_id, std::move(chosen.mode)});
-  request.purpose = ChangePurpose::kUserChoice;
+  std::optional<WatchedChoice> watch =
+      WatchForChoice(state, chosen.display_id, *chosen.mode, std::chrono::steady_clock::now());
+  ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
   state.modes.change_pending = true;
-  state.platform.displays.RequestChange(
-      std::move(request),
-      [&state, chosen = std::move(chosen), answered = std::move(answered)](ChangeAnswer answer) {
-        state.modes.change_pending = false;
-        if (answer == ChangeAnswer::kApplied) {
-          RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width,
-                           chosen.height, chosen.pixel_width, chosen.pixel_height, chosen.label, 1,
-                           chosen.refresh_hz);
-          if (state.has_status_menu) BuildStatusMenu(state);
-        }
-        answered(answer);
-      });
+  auto taken = [&state, chosen = std::move(chosen), watch = std::move(watch),
+                answered = std::move(answered)](ChangeAnswer answer) {
+    TakeAnswer(state, chosen, watch, answer);
+    answered(answer);
+  };
+  state.platform.displays.RequestChange(std::move(request), std::move(taken));
 }
 
 // Anything but the switch is reported with `text_id`.

@@ -77,6 +77,10 @@ bool XdgAutostartLoginItem::TurnOn(const std::string& app_path) {
   return ReplaceFileAtomically(entry_file_, AutostartEntryText(app_path));
 }
 
+bool XdgAutostartLoginItem::IsOn() const {
+  return IsAbsolute(config_home_) && FileSizeOf(entry_file_) >= 0;
+}
+
 bool XdgAutostartLoginItem::TurnOff() {
   if (!IsAbsolute(config_home_)) return false;
   return FileSizeOf(entry_file_) == -1 || RemoveFile(entry_file_);

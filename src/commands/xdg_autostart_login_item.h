@@ -20,8 +20,8 @@ class XdgAutostartLoginItem final : public LoginItem {
   // Creates config_home and its autostart/ (mode 0700) when missing, nothing above them.
   bool TurnOn(const std::string& app_path) override;
   bool TurnOff() override;
-
-  const std::string& EntryFilePath() const { return entry_file_; }
+  bool IsOn() const override;
+  const std::string& FilePath() const override { return entry_file_; }
 
  private:
   std::string config_home_;

@@ -1,6 +1,7 @@
 // The records of the display catalogue, the recent-mode lists and the recent-item tables.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -35,6 +36,7 @@ struct DisplayModeEntry {
   Text label;
   int hidpi = 0;
   int current = 0;
+  Text title;  // the menu item's text
 };
 
 struct DisplayEntry {
@@ -58,6 +60,19 @@ struct RecentMode {
 
 // Per display key (the display id as signed 32-bit decimal), most recent first.
 using RecentModeLists = TextKeyedMap<std::list<RecentMode>>;
+
+// A user's choice that the desktop may still put back by itself (GNOME Shell does when its
+// "keep these settings" question goes unanswered): the display's mode before the switch and its
+// recent list before the choice was recorded.
+struct WatchedChoice {
+  DisplayId display_id = 0;
+  std::int64_t previous_width = 0;  // points
+  std::int64_t previous_height = 0;
+  std::int64_t previous_pixel_width = 0;
+  double previous_refresh_hz = 0.0;
+  std::list<RecentMode> recent_before;
+  std::chrono::steady_clock::time_point chosen_at;
+};
 
 // A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.
 using BorrowedModeHandle = std::weak_ptr<const DisplayMode>;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/texts.h"
@@ -68,6 +69,20 @@ void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& c
   RecordRecentMode(state, static_cast<std::int32_t>(display), current.width, current.height,
                    current.pixel_width, 0, Localized(state, ModeKindTextId(current.kind)), 0,
                    current.refresh_hz);
+}
+
+// Two modes of one display with the same title could not be told apart in the menu: those
+// show their rates with two decimals ("@ 59.94 Hz", "@ 60.00 Hz").
+void TitleModes(DisplayEntry& entry) {
+  std::unordered_map<Text, int> modes_titled;
+  for (DisplayModeEntry& mode : entry.modes) {
+    mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz);
+    ++modes_titled[mode.title];
+  }
+  for (DisplayModeEntry& mode : entry.modes) {
+    if (modes_titled[mode.title] < 2) continue;
+    mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, true);
+  }
 }
 
 void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& current) {
@@ -143,6 +158,7 @@ void BuildDisplayList(ProgramState& state) {
     SeedRecentList(state, id, current);
     AppendModes(state, entry, current);
     SortModes(entry.modes);
+    TitleModes(entry);
   }
 }
 

@@ -22,8 +22,10 @@ ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pix
                        std::int64_t pixel_height);
 ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);
 std::int64_t RoundedRefreshRate(double refresh_hz);
+// "1280x720 - Native @ 60 Hz"; with rate_decimals, "1280x720 - Native @ 59.94 Hz" (a rate that
+// is not a positive number is still written as whole hertz).
 Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_view label,
-                     double refresh_hz);
+                     double refresh_hz, bool rate_decimals = false);
 Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
                  std::int64_t pixel_height, std::u16string_view label, double refresh_hz);
 // The display id read as a signed 32-bit number, in decimal.

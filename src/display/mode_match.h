@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace qozvar {
 
@@ -16,5 +17,25 @@ inline bool SameModeSize(std::int64_t a_width, std::int64_t a_height, std::int64
   return a_width == b_width && a_height == b_height && a_pixel_width == b_pixel_width &&
          RefreshRatesMatch(a_hz, b_hz);
 }
+
+// Picks, among the candidates offered in order that match a target (SameModeSize, label),
+// the one whose rate is nearest the target's: an exact rate first, and the first offered of
+// equally near ones. Rates that merely lie within 0.1 Hz of each other (59.94 and 60.00) are
+// different modes, and the one remembered must be the one found.
+class NearestRate {
+ public:
+  explicit NearestRate(double target_hz) : target_hz_(target_hz) {}
+  // True when a matching candidate with this rate is the best so far.
+  bool Improves(double candidate_hz) {
+    const double distance = std::fabs(candidate_hz - target_hz_);
+    if (!(distance < best_distance_)) return false;
+    best_distance_ = distance;
+    return true;
+  }
+
+ private:
+  double target_hz_;
+  double best_distance_ = std::numeric_limits<double>::infinity();
+};
 
 }  // namespace qozvar

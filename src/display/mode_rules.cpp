@@ -53,7 +53,7 @@ std::int64_t RoundedRefreshRate(double refresh_hz) {
 }
 
 Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_view label,
-                     double refresh_hz) {
+                     double refresh_hz, bool rate_decimals) {
   Text title;
   title.reserve(32);
   title += IntToText(width);
@@ -62,7 +62,9 @@ Text FormatModeTitle(std::int64_t width, std::int64_t height, std::u16string_vie
   title += u" - ";
   title += label;
   title += u" @ ";
-  title += IntToText(RoundedRefreshRate(refresh_hz));
+  const bool known_rate = std::isfinite(refresh_hz) && refresh_hz > 0;
+  title += rate_decimals && known_rate ? FloatToText(refresh_hz, 2)
+                                       : IntToText(RoundedRefreshRate(refresh_hz));
   title += u" Hz";
   return title;
 }

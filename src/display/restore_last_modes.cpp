@@ -17,13 +17,16 @@ bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& ta
                                  target.pixel_width, target.refresh_hz);
 }
 
-// The first listed mode that matches the target, label included, is the one to apply; the
-// pixel height is not compared, so a target seeded with pixel height 0 is restored too.
+// The listed mode that matches the target, label included, with the nearest rate is the one
+// to apply; the pixel height is not compared, so a target seeded with pixel height 0 is
+// restored too.
 ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
+  ModeHandle best;
+  NearestRate nearest(target.refresh_hz);
   for (const ModeHandle& mode : *modes) {
     if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
     if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
@@ -33,9 +36,9 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
     const ModeClass mode_class =
         ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
     if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    return mode;
+    if (nearest.Improves(mode->RefreshRate())) best = mode;
   }
-  return nullptr;
+  return best;
 }
 
 }  // namespace

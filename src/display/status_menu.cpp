@@ -24,20 +24,21 @@ void EnterRecentItem(RecentItemTables& tables, MenuItemId id, const DisplayModeE
 }
 
 void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& mode) {
-  menus.AppendMenuItem(
-      id, ToUtf8(FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz)));
+  menus.AppendMenuItem(id, ToUtf8(mode.title));
   if (mode.current) menus.SetMenuItemChecked(kStatusMenuNumber, id, true);
 }
 
 const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const RecentMode& recent) {
+  const DisplayModeEntry* best = nullptr;
+  NearestRate nearest(recent.refresh_hz);
   for (const DisplayModeEntry& mode : display.modes) {
     if (SameModeSize(mode.width, mode.height, mode.pixel_width, mode.refresh_hz, recent.width,
                      recent.height, recent.pixel_width, recent.refresh_hz) &&
-        mode.label == recent.label) {
-      return &mode;
+        mode.label == recent.label && nearest.Improves(mode.refresh_hz)) {
+      best = &mode;
     }
   }
-  return nullptr;
+  return best;
 }
 
 void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {

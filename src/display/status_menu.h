@@ -9,7 +9,6 @@ inline constexpr int kStatusMenuNumber = 0;
 inline constexpr MenuItemId kAboutItemId = 1;
 inline constexpr MenuItemId kStartAtLoginItemId = 2;
 inline constexpr MenuItemId kDonationItemId = 3;
-inline constexpr MenuItemId kQuitItemId = 4;
 inline constexpr MenuItemId kNoCommandItemId = -1;
 
 void BuildStatusMenu(ProgramState& state);

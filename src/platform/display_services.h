@@ -115,6 +115,10 @@ class DisplayServices {
   virtual int RegisterReconfigurationCallback(ReconfigurationCallback callback) = 0;
   virtual void RemoveReconfigurationCallback() = 0;
 
+  // True when the desktop may put a user's choice back by itself after it was applied (GNOME
+  // Shell does when its "keep these settings" question goes unanswered).
+  virtual bool MayRevertUserChoices() const { return false; }
+
   // What the loop watches for this back end's events. Asked once, after construction; the
   // functions may be called until the services are destroyed.
   virtual DisplayEventSource EventSource() = 0;

@@ -13,6 +13,10 @@ class LoginItem {
   virtual bool TurnOn(const std::string& app_path) = 0;
   // Removes the item; true when there is none afterwards.
   virtual bool TurnOff() = 0;
+  // Whether the item is there now (the user may have removed it by hand).
+  virtual bool IsOn() const = 0;
+  // The file that holds the item (UTF-8).
+  virtual const std::string& FilePath() const = 0;
 };
 
 }  // namespace qozvar

@@ -16,6 +16,9 @@ inline constexpr int kMenuEvent = 1;
 inline constexpr int kDisplaysChangedEvent = 75036;
 // The id a MenuEvent carries when the system asks the program to terminate.
 inline constexpr MenuItemId kSystemQuitRequestId = -4;
+// The Quit item's id. It and the system's request are quit requests: the toolkit closes an
+// open alert for them, so that the loop can take them at once.
+inline constexpr MenuItemId kQuitItemId = 4;
 
 // ---------------------------------------------------------------------------------------
 // Images
@@ -184,7 +187,9 @@ class ApplicationServices {
   virtual std::unique_ptr<Image> SymbolImage(const std::string& name) = 0;
 
   virtual std::unique_ptr<Sound> LoadSound(const std::string& path) = 0;  // null: none
-  // Modal: kFirstAlertButton for the first button, +1 for the second, ...
+  // Modal: kFirstAlertButton for the first button, +1 for the second, ... An alert open when
+  // a quit request comes is closed as if its first button were chosen, and once a quit
+  // request has come, no alert is shown any more.
   virtual int RunAlert(const AlertRequest& alert) = 0;
   // Modal message alert, message text = title, informative text = text; style 8: stop icon
   // and one default OK button.

@@ -1,5 +1,6 @@
 #include "services/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace qozvar {
@@ -69,23 +72,78 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A new, hidden file beside the target: ".name.XXXXXX". Mode 0666 less the creation mask, as
-// for a file made by the C library's "w" mode.
-int CreateTemporaryBeside(const std::string& folder, const std::string& name,
+constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporarySuffixLength = 6;
+// A temporary this old belongs to a save that ended with its process.
+constexpr std::time_t kStaleTemporaryAge = 10 * 60;
+
+// ".name." for the temporaries beside a file named name; long names are cut so the
+// temporary's name stays within the file system's limit.
+std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + "."; }
+
+// A new, hidden file beside the target: ".name.XXXXXX", made with the mode it will end with,
+// so it is never readable by more users than the file it replaces.
+int CreateTemporaryBeside(const std::string& folder, const std::string& name, mode_t mode,
                           std::string& temporary_path) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-  // Keeps the temporary's name within the file system's limit for names that are long already.
-  const std::string prefix = folder + "." + name.substr(0, 200) + ".";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
+  const std::string prefix = folder + TemporaryPrefix(name);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary_path = prefix;
-    for (int k = 0; k < 6; ++k) temporary_path.push_back(kLetters[pick(random)]);
+    for (std::size_t k = 0; k < kTemporarySuffixLength; ++k) {
+      temporary_path.push_back(kTemporaryLetters[pick(random)]);
+    }
     const int fd =
-        open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
+  if (entry.size() != prefix.size() + kTemporarySuffixLength || !entry.starts_with(prefix)) {
+    return false;
+  }
+  const std::string_view letters(kTemporaryLetters);
+  return entry.substr(prefix.size()).find_first_not_of(letters) == std::string_view::npos;
+}
+
+// Whether the file's permission bits let this process write it. Root, whom the system lets
+// write anything, still leaves a file alone that has no write bit at all: that is a file its
+// user has protected on purpose.
+bool PermitsWriting(const std::string& path, const struct stat& status) {
+  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Writes content over the start of what is at path, without creating, truncating first or
+// waiting: a FIFO without a reader or a device that is busy fails the save at once. A regular
+// file is cut to the new length once the new content is in.
+bool WriteInPlace(const std::string& path, std::string_view content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  bool ok = fstat(fd, &status) == 0 && WriteAll(fd, content);
+  if (ok && S_ISREG(status.st_mode)) {
+    ok = ftruncate(fd, static_cast<off_t>(content.size())) == 0 && fsync(fd) == 0;
+  }
+  return close(fd) == 0 && ok;
+}
+
+// Once the running program's file has been replaced or removed (a package upgrade), the
+// system names it "PATH (deleted)"; the file at PATH is then what a new start would run.
+std::string ProgramFileNow(std::string path) {
+  constexpr std::string_view kDeletedMark = " (deleted)";
+  if (!path.ends_with(kDeletedMark)) return path;
+  struct stat running {};
+  struct stat named {};
+  // A program file whose name really ends that way is still in place.
+  if (stat("/proc/self/exe", &running) == 0 && stat(path.c_str(), &named) == 0 &&
+      running.st_dev == named.st_dev && running.st_ino == named.st_ino) {
+    return path;
+  }
+  path.resize(path.size() - kDeletedMark.size());
+  return path;
 }
 
 // Makes the rename itself durable. Some file systems cannot sync a folder; the new content is
@@ -126,7 +184,7 @@ std::string ExecutablePath(std::string_view argv0) {
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (length < 0) break;
     if (static_cast<std::size_t>(length) < buffer.size()) {
-      return std::string(buffer.data(), static_cast<std::size_t>(length));
+      return ProgramFileNow(std::string(buffer.data(), static_cast<std::size_t>(length)));
     }
     buffer.resize(buffer.size() * 2);  // possibly cut short: try again with more room
   }
@@ -153,7 +211,13 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 bool CanReplaceFile(const std::string& path) {
   if (path.empty() || path.back() == '/') return false;
   const std::string target = ReplacedPath(path);
-  if (IsDirectory(target)) return false;
+  struct stat status {};
+  if (stat(target.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return false;
+    // Anything but a regular file is written in place, which only the write can try.
+    if (!S_ISREG(status.st_mode)) return true;
+    return PermitsWriting(target, status);
+  }
   const std::string folder = FolderForCalls(target);
   return IsDirectory(folder) && access(folder.c_str(), W_OK | X_OK) == 0;
 }
@@ -164,13 +228,23 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   struct stat old_status {};
   const bool existed = stat(target.c_str(), &old_status) == 0;
   if (existed && S_ISDIR(old_status.st_mode)) return false;
+  // A device, FIFO or socket is never renamed over: what is written goes to it.
+  if (existed && !S_ISREG(old_status.st_mode)) return WriteInPlace(target, content);
+  if (existed && !PermitsWriting(target, old_status)) return false;
 
   const std::string folder = FolderForCalls(target);
+  const mode_t mode = existed ? old_status.st_mode & 07777 : 0666;
   std::string temporary;
-  const int fd = CreateTemporaryBeside(folder, target.substr(target.rfind('/') + 1), temporary);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  ok = ok && (!existed || fchmod(fd, old_status.st_mode & 07777) == 0);
+  const int fd =
+      CreateTemporaryBeside(folder, target.substr(target.rfind('/') + 1), mode, temporary);
+  if (fd < 0) {
+    // A folder that takes no new files still lets its files be rewritten, only not atomically.
+    const bool folder_closed = errno == EACCES || errno == EPERM;
+    return existed && folder_closed && WriteInPlace(target, content);
+  }
+  // The creation mask may have narrowed the mode; an existing file's own bits are restored.
+  bool ok = !existed || fchmod(fd, mode) == 0;
+  ok = ok && WriteAll(fd, content);
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
@@ -180,6 +254,27 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   }
   SyncFolder(folder);
   return true;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  if (path.empty() || path.back() == '/') return;
+  const std::string target = ReplacedPath(path);
+  const std::string folder = FolderForCalls(target);
+  const std::string prefix = TemporaryPrefix(target.substr(target.rfind('/') + 1));
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name, prefix)) continue;
+    struct stat status {};
+    // Only a regular file can be one of ours; a link or folder of that name is left alone.
+    if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || now - status.st_mtime < kStaleTemporaryAge) {
+      continue;
+    }
+    unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
 }
 
 std::unique_ptr<TextFile> CreateTextFile(const std::string& path) {

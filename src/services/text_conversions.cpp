@@ -62,14 +62,18 @@ Text IntToText(std::int64_t value) {
 Text FloatToText(double value, int decimals) {
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value < 0 ? u"-Infinity" : u"+Infinity";
-  if (value == 0.0) value = 0.0;  // -0.0 compares equal and becomes +0.0
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::array<char, kFloatBufferSize> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::fixed, decimals);
   if (result.ec != std::errc{}) return u"NaN";  // the buffer holds every double; not reached
-  return FromAscii(
-      std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+  std::string_view digits(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  // Negative zero, and a negative value that rounds to zero, are written as zero: a stored
+  // rate then reads back to the same text.
+  if (digits.starts_with('-') && digits.find_first_not_of("-0.") == std::string_view::npos) {
+    digits.remove_prefix(1);
+  }
+  return FromAscii(digits);
 }
 
 // blank* ("+" | "-")? ("$" hex+ | "%" binary+ | decimal+), modulo 2^64.

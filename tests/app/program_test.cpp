@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 
 namespace qozvar {
 namespace {
+
+using namespace std::chrono_literals;
 
 const FakeMode k1080p{1920, 1080, 60.0};
 const FakeMode k720p{1280, 720, 60.0};
@@ -35,6 +38,8 @@ class SpineTest : public testing::Test {
     app.user_defaults.file_path = folder_ + "defaults.conf";
   }
   ~SpineTest() override { std::filesystem::remove_all(folder_); }
+
+  std::string folder_;
 
   void WriteRecentModes(const std::string& content) {
     std::ofstream(state.paths.recent_modes_file) << content;
@@ -67,9 +72,6 @@ class SpineTest : public testing::Test {
   FakeApplicationServices& app = fakes.toolkit.app;
   FakeEventServices& events = fakes.toolkit.events;
   ProgramState state{fakes.Services()};
-
- private:
-  std::string folder_;
 };
 
 TEST_F(SpineTest, StartsUpInItsFixedOrder) {
@@ -198,11 +200,28 @@ TEST_F(SpineTest, ARebuildAfterADisplayChangeShowsTheNewDisplay) {
     fakes.displays.AddDisplay(FakeDisplay{3, false, "Projector", k720p, {k720p}});
     fakes.displays.FireReconfiguration(3, 0);
   });
+  bool looked = false;
   events.ScriptAction([&] {
     EXPECT_NE(fakes.toolkit.menus.Menu(kStatusMenuNumber)->FindTitle("Projector"), nullptr);
+    looked = true;
   });
   events.ScriptMenuChoice(kQuitItemId);
   ASSERT_EQ(RunProgram(state), 0);
+  EXPECT_TRUE(looked) << "the loop ended before the menu was looked at";
+}
+
+TEST_F(SpineTest, StartUpRemovesTheTemporariesOfSavesACrashCutShort) {
+  fakes.login_item.file_path = folder_ + "com.tamo.Qoz-Var.desktop";
+  const std::vector<std::string> stale = {folder_ + ".com.tamo.QozVar.prefs.x1y2z3",
+                                          folder_ + ".com.tamo.Qoz-Var.desktop.x1y2z3"};
+  const auto eleven_minutes_ago = std::filesystem::file_time_type::clock::now() - 11min;
+  for (const std::string& path : stale) {
+    std::ofstream(path) << "half";
+    std::filesystem::last_write_time(path, eleven_minutes_ago);
+  }
+  events.ScriptSystemQuit();
+  ASSERT_EQ(RunProgram(state), 0);
+  for (const std::string& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 struct DegradedCase {

@@ -74,7 +74,7 @@ TEST_F(LaunchAgentTest, WritesTheAgentByteForByteOverAnOlderOne) {
   const std::string agent = ReadWholeFile(AgentFile());
   EXPECT_EQ(agent, kExpectedAgentStart + app_path + kExpectedAgentEnd);
   EXPECT_EQ(agent.size(), 461 + app_path.size());
-  EXPECT_EQ(item_.AgentFilePath(), AgentFile());
+  EXPECT_EQ(item_.FilePath(), AgentFile());
 }
 
 TEST_F(LaunchAgentTest, GivesLaunchctlTheWordAndTheAgentPathAsTwoArguments) {

@@ -55,21 +55,27 @@ TEST_F(StartAtLoginTest, FirstStartStoresLoginAsOffAndDoesNoLoginItemWork) {
   EXPECT_TRUE(platform_.login_item.requests.empty());
 }
 
-TEST_F(StartAtLoginTest, ReadsTheLowEightBitsOfTheStoredLogin) {
+// The checkmark at launch shows whether the login item is there; the stored flag follows it.
+TEST_F(StartAtLoginTest, ShowsWhetherTheLoginItemExists) {
   struct Case {
     std::optional<std::int64_t> stored;
+    bool item_on;
     std::uint8_t flag;
-  } const cases[] = {{std::nullopt, 0}, {0, 0}, {1, 1}, {257, 1}, {256, 0}, {-1, 255}};
+  } const cases[] = {{std::nullopt, false, 0}, {0, false, 0}, {1, false, 0}, {257, false, 0},
+                     {std::nullopt, true, 1},  {0, true, 1},  {1, true, 1},  {-1, true, 1}};
   MarkDefaultsFileAsPresent();
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stored.value_or(-999) << (c.item_on ? " on" : " off"));
     Defaults().values.clear();
     if (c.stored) Defaults().values["Login"] = *c.stored;
+    platform_.login_item.on = c.item_on;
 
     LoadStartAtLoginState(state_);
 
-    EXPECT_EQ(state_.start_at_login_enabled, c.flag) << c.stored.value_or(-999);
-    EXPECT_EQ(Checked(), c.flag != 0) << c.stored.value_or(-999);
-    EXPECT_EQ(StoredLogin(), c.stored) << "reading stores nothing";
+    EXPECT_EQ(state_.start_at_login_enabled, c.flag);
+    EXPECT_EQ(Checked(), c.flag != 0);
+    EXPECT_EQ(StoredLogin().value_or(0), c.flag);
+    EXPECT_TRUE(platform_.login_item.requests.empty());
   }
 }
 
@@ -77,6 +83,7 @@ TEST_F(StartAtLoginTest, ReadsTheStateWithoutAMenuToCheck) {
   platform_.toolkit.menus.ReleaseMenu(0);
   MarkDefaultsFileAsPresent();
   Defaults().values["Login"] = 1;
+  platform_.login_item.on = true;
 
   LoadStartAtLoginState(state_);
 
@@ -102,11 +109,10 @@ TEST_F(StartAtLoginTest, TogglingTurnsTheLoginItemOnAndOffAndStoresTheFlag) {
   EXPECT_EQ(Defaults().synchronizations, 3);
 }
 
-// A stored value other than 0 and 1 shows as on, so the next toggle has to turn it off.
+// A flag other than 0 and 1 shows as on, so the next toggle has to turn it off.
 TEST_F(StartAtLoginTest, TogglingTurnsOffAnyNonZeroFlag) {
-  MarkDefaultsFileAsPresent();
-  Defaults().values["Login"] = 5;
   LoadStartAtLoginState(state_);
+  state_.start_at_login_enabled = 5;
 
   ToggleStartAtLogin(state_);
 
@@ -116,20 +122,24 @@ TEST_F(StartAtLoginTest, TogglingTurnsOffAnyNonZeroFlag) {
   EXPECT_EQ(platform_.login_item.requests, std::vector<std::string>{"off"});
 }
 
-TEST_F(StartAtLoginTest, AFailedLoginItemStillFlipsTheFlagCheckmarkAndDefault) {
-  platform_.login_item.fail_turn_on = true;
-  platform_.login_item.fail_turn_off = true;
-  LoadStartAtLoginState(state_);
+// A login item that cannot be written (or removed) leaves the flag, the checkmark and the
+// default as they were, and the program beeps.
+TEST_F(StartAtLoginTest, AFailedLoginItemKeepsTheOldStateAndBeeps) {
+  for (const bool was_on : {false, true}) {
+    SCOPED_TRACE(was_on ? "turning off" : "turning on");
+    platform_.login_item.on = was_on;
+    platform_.login_item.fail_turn_on = true;
+    platform_.login_item.fail_turn_off = true;
+    LoadStartAtLoginState(state_);
+    platform_.log->Clear();
 
-  ToggleStartAtLogin(state_);
-  EXPECT_EQ(state_.start_at_login_enabled, 1);
-  EXPECT_TRUE(Checked());
-  EXPECT_EQ(StoredLogin(), 1);
+    ToggleStartAtLogin(state_);
 
-  ToggleStartAtLogin(state_);
-  EXPECT_EQ(state_.start_at_login_enabled, 0);
-  EXPECT_FALSE(Checked());
-  EXPECT_EQ(StoredLogin(), 0);
+    EXPECT_EQ(state_.start_at_login_enabled, was_on ? 1 : 0);
+    EXPECT_EQ(Checked(), was_on);
+    EXPECT_EQ(StoredLogin(), was_on ? 1 : 0);
+    EXPECT_TRUE(platform_.log->Contains("app.Beep"));
+  }
 }
 
 TEST(StartAtLogin, WorksWithoutUserDefaults) {

@@ -134,7 +134,7 @@ TEST_F(XdgAutostartTest, WritesAnAutostartEntryThatStartsTheApp) {
   EXPECT_EQ(ParseExecValue(EntryValue(entry, "Exec")),
             std::vector<std::string>{"/usr/bin/qoz-var"});
   EXPECT_EQ(entry.back(), '\n');
-  EXPECT_EQ(item_.EntryFilePath(), EntryFile());
+  EXPECT_EQ(item_.FilePath(), EntryFile());
 }
 
 class XdgHostilePathTest : public XdgAutostartTest,

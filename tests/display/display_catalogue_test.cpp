@@ -84,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "Office Monitor",
                       false,
                       {"2000 1920x1080 - Native @ 60 Hz [x]", "2002 1280x720 - Native @ 60 Hz",
-                       "2001 1920x1080 - Native @ 60 Hz [x]"}}),
+                       "2001 1920x1080 - Native @ 60 Hz [x]"}},
+        // A rate that is not a number sorts below every rate; among such modes, height rules.
+        CatalogueCase{"rate_unknown",
+                      "Capture Stick",
+                      false,
+                      {"2002 640x480 - Native @ 75 Hz", "2001 1280x720 - Native @ 60 Hz [x]",
+                       "2003 1920x1200 - Native @ 60 Hz", "2000 1920x1080 - Native @ 60 Hz"}}),
     [](const auto& param_info) { return std::string(param_info.param.scenario); });
 
 TEST(DisplayList, NumbersDisplaysOneAfterAnotherAndAsksWithTheModeListOptions) {

@@ -228,11 +228,11 @@ TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRec
   const std::string monitor = text.substr(text.find("Office Monitor"));
   EXPECT_EQ(monitor,
             "Office Monitor (DP-1)\n"
-            "  * 1920x1080 - Native @ 60 Hz\n"
+            "  * 1920x1080 - Native @ 60.00 Hz\n"
             "    1280x720 - Native @ 60 Hz\n"
-            "  * 1920x1080 - Native @ 60 Hz\n"
+            "  * 1920x1080 - Native @ 59.94 Hz\n"
             "  Most recent display modes:\n"
-            "    1920x1080 - Native @ 60 Hz\n"
+            "    1920x1080 - Native @ 60.00 Hz\n"
             "    1280x720 - Native @ 60 Hz\n");
   EXPECT_EQ(text.rfind("Built-in Retina Display (eDP-1)\n    1800x1169 - HiDPI @ 60 Hz\n", 0), 0u)
       << text;
@@ -263,7 +263,7 @@ TEST_F(DisplayCommandsTest, JsonLabelsAreEnglishWhateverTheLanguage) {
   rig.state.modes.recent_mode_lists.clear();
   BuildStatusMenu(rig.state);
   const std::vector<ListedDisplay> displays = DescribeDisplays(rig.state);
-  EXPECT_EQ(displays[1].modes[0].title, "1920x1080 - Nativ @ 60 Hz");
+  EXPECT_EQ(displays[1].modes[0].title, "1920x1080 - Nativ @ 60.00 Hz");
   EXPECT_EQ(displays[1].modes[0].label, "Native");
   EXPECT_EQ(displays[1].recent[0].label, "Native");
   EXPECT_EQ(displays[0].modes[0].label, "HiDPI");

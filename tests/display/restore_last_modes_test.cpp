@@ -80,14 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(RestoreLastModes, AppliesTheEarlierOfTwoMatchingModes) {
-  DisplayRig rig({MakeDisplay(
-      3, FakeMode{1280, 720, 60},
-      {FakeMode{1280, 720, 60}, FakeMode{1920, 1080, 60.0}, FakeMode{1920, 1080, 59.95}})});
-  rig.AddRecentMode(u"3", 1920, 1080, 1920, 1080, u"Native", 59.97);
-  RestoreLastModes(rig.state);
-  EXPECT_EQ(rig.displays().Switches(),
-            (std::vector<FakeSwitch>{{3, {1920, 1080, 60.0}, ChangeAnswer::kApplied}}));
+// 59.94 and 60.00 Hz lie within 0.1 Hz of each other: the remembered rate picks its own mode
+// (an exact rate first, else the nearest), not the first listed.
+TEST(RestoreLastModes, AppliesTheMatchingModeWithTheNearestRate) {
+  const struct {
+    double remembered_hz;
+    double applied_hz;
+  } cases[] = {{59.94, 59.94}, {60.0, 60.0}, {59.96, 59.94}, {59.98, 60.0}, {59.9, 59.94}};
+  for (const auto& c : cases) {
+    DisplayRig rig({MakeDisplay(
+        3, FakeMode{1280, 720, 60},
+        {FakeMode{1280, 720, 60}, FakeMode{1920, 1080, 60.0}, FakeMode{1920, 1080, 59.94}})});
+    rig.AddRecentMode(u"3", 1920, 1080, 1920, 1080, u"Native", c.remembered_hz);
+    RestoreLastModes(rig.state);
+    EXPECT_EQ(rig.displays().Switches(),
+              (std::vector<FakeSwitch>{{3, {1920, 1080, c.applied_hz}, ChangeAnswer::kApplied}}))
+        << c.remembered_hz;
+  }
 }
 
 TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFails) {

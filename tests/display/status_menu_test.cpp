@@ -134,6 +134,21 @@ TEST(StatusMenu, ShowsTwoRecentEntriesOfTheSameModeEachWithItsCheckmark) {
              "2006 2560x1440 - Native @ 144 Hz [x]", "-"}));
 }
 
+// Two modes that would share a title show their rates with two decimals, every other title
+// stays whole; a recent entry takes the mode with its own rate, not the first within 0.1 Hz.
+TEST(StatusMenu, TellsModesThatLookAlikeApartAndMatchesEachRecentEntryToItsOwnRate) {
+  DisplayRig rig({MakeDisplay(
+      3, FakeMode{1920, 1080, 60},
+      {FakeMode{1920, 1080, 60}, FakeMode{1280, 720, 60.0}, FakeMode{1280, 720, 59.94}})});
+  rig.AddRecentMode(u"3", 1280, 720, 1280, 720, u"Native", 59.94);
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.SubmenuOutline(0),
+            (Lines{"-1 Most recent display modes [disabled]", "2003 1280x720 - Native @ 59.94 Hz",
+                   "-", "2000 1920x1080 - Native @ 60 Hz [x]", "2001 1280x720 - Native @ 60.00 Hz",
+                   "2002 1280x720 - Native @ 59.94 Hz"}));
+  EXPECT_EQ(rig.state.menu.recent_item_tables.refresh_rates.at(u"2003"), 59.94);
+}
+
 TEST(StatusMenu, ChecksStartAtLoginAfterEveryBuildWhenEnabled) {
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
   rig.state.start_at_login_enabled = 1;

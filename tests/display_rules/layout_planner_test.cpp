@@ -117,6 +117,17 @@ TEST(PlanModeSwitch, RefusesAnArrangementLargerThanTheScreenCanBe) {
   EXPECT_FALSE(PlanModeSwitch(displays, 0, 5120, 2880, kRange).has_value());
 }
 
+// The screen may be exactly as large as its maximum, not one pixel more, in either direction.
+TEST(PlanModeSwitch, TakesTheMaximumScreenSizeAndNothingBeyond) {
+  const std::vector<ScreenRect> crtcs = {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+  const auto at_most = PlanModeSwitch(crtcs, 0, 8192 - 1920, 8192, kRange);
+  ASSERT_TRUE(at_most.has_value());
+  EXPECT_EQ(at_most->screen_width, 8192);
+  EXPECT_EQ(at_most->screen_height, 8192);
+  EXPECT_FALSE(PlanModeSwitch(crtcs, 0, 8192 - 1920 + 1, 1080, kRange).has_value());
+  EXPECT_FALSE(PlanModeSwitch(crtcs, 0, 1920, 8192 + 1, kRange).has_value());
+}
+
 TEST(PlanModeSwitch, RefusesAnUnknownCrtcOrAnEmptySize) {
   const std::vector<ScreenRect> displays = {{0, 0, 1920, 1080}};
   EXPECT_FALSE(PlanModeSwitch(displays, 1, 1280, 720, kRange).has_value());

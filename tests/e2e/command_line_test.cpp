@@ -69,12 +69,12 @@ TEST_F(CommandLine, ListShowsWhatXrandrReportsAsTextAndAsJson) {
   ASSERT_EQ(text.exit_status, 0) << text.output;
   const std::string block = text.output.substr(text.output.find("DUMMY1 (DUMMY1)\n"));
   for (const XrandrMode& mode : dummy1.modes) {
-    const std::string line = (mode.current ? "  * " : "    ") + MenuTitleOf(mode) + "\n";
+    const std::string line = (mode.current ? "  * " : "    ") + MenuTitleOf(dummy1, mode) + "\n";
     EXPECT_NE(block.find(line), std::string::npos) << line << "in\n" << text.output;
   }
-  EXPECT_NE(
-      block.find("  Most recent display modes:\n    " + MenuTitleOf(*dummy1.CurrentMode()) + "\n"),
-      std::string::npos)
+  EXPECT_NE(block.find("  Most recent display modes:\n    " +
+                       MenuTitleOf(dummy1, *dummy1.CurrentMode()) + "\n"),
+            std::string::npos)
       << block;
 
   const CommandResult json = Run({"list", "--json"});
@@ -153,7 +153,7 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
   no_display["DISPLAY"] = ":9999";
   const CommandResult none = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, no_display);
   EXPECT_EQ(none.exit_status, 5) << none.output;
-  EXPECT_EQ(none.output, "qoz-var: found no display system to work with\n");
+  EXPECT_EQ(none.output, "qoz-var: cannot open the X display \":9999\"\n");
 }
 
 TEST_F(CommandLine, RestorePutsADisplayBackIntoItsLastChosenMode) {

@@ -163,13 +163,17 @@ std::string VirtualDesktop::Xrandr(const std::vector<std::string>& arguments) co
   return result.output;
 }
 
-TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& desktop) {
+TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& desktop)
+    : TrayProgram(executable, desktop.folder(), desktop.environment()) {}
+
+TrayProgram::TrayProgram(const std::string& executable, const std::filesystem::path& folder,
+                         const Environment& environment) {
   // Each run of one test gets its own log.
-  std::string log_name = (desktop.folder() / "program-XXXXXX.log").string();
+  std::string log_name = (folder / "program-XXXXXX.log").string();
   const int log_fd = mkstemps(log_name.data(), 4);
-  if (log_fd < 0) throw std::runtime_error("cannot create a log in " + desktop.folder().string());
+  if (log_fd < 0) throw std::runtime_error("cannot create a log in " + folder.string());
   log_ = log_name;
-  pid_ = Spawn({executable}, desktop.environment(), log_fd);
+  pid_ = Spawn({executable}, environment, log_fd);
   close(log_fd);
 }
 

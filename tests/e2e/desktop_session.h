@@ -68,6 +68,9 @@ class TrayProgram {
  public:
   // Starts the program on the desktop, its output going to a log file in the desktop's folder.
   TrayProgram(const std::string& executable, const VirtualDesktop& desktop);
+  // The same on another kind of desktop (a Wayland compositor's): its folder and environment.
+  TrayProgram(const std::string& executable, const std::filesystem::path& folder,
+              const Environment& environment);
   // Kills a program that is still running.
   ~TrayProgram();
   TrayProgram(const TrayProgram&) = delete;

@@ -27,10 +27,7 @@ TEST_F(EndToEnd, ChoosingAModeOfADisplaySwitchedOffMeanwhileShowsTheAlertAndChan
   Launch();
   const XrandrOutput dummy1 = *FindOutput(Outputs(), "DUMMY1");
   const XrandrOutput dummy0 = *FindOutput(Outputs(), "DUMMY0");
-  const XrandrMode* other = nullptr;
-  for (const XrandrMode& mode : dummy1.modes) {
-    if (!mode.current) other = &mode;
-  }
+  const XrandrMode* other = LastModeNotCurrent(dummy1);
   ASSERT_NE(other, nullptr);
   const std::optional<desktop::MenuNode> menu = Menu();
   ASSERT_TRUE(menu.has_value());
@@ -38,7 +35,7 @@ TEST_F(EndToEnd, ChoosingAModeOfADisplaySwitchedOffMeanwhileShowsTheAlertAndChan
   Choose({"About Qoz-Var..."});
   std::vector<desktop::WindowInfo> about;
   ASSERT_TRUE(WaitUntil([&] { return !(about = ProgramDialogs()).empty(); }));
-  Choose({"DUMMY1", MenuTitleOf(*other).c_str()});
+  Choose({"DUMMY1", MenuTitleOf(dummy1, *other).c_str()});
   desktop_->Xrandr({"--output", "DUMMY1", "--off"});
   ASSERT_TRUE(x_->PressKey(about[0].id, "Return"));
 

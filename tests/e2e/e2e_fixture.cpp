@@ -44,20 +44,35 @@ void EndToEnd::StartDesktop(const DesktopOptions& options) {
   ASSERT_TRUE(bus_->isConnected());
 }
 
-void EndToEnd::Launch(const std::string& executable) {
-  address_.reset();
-  program_ = std::make_unique<TrayProgram>(executable, *desktop_);
-  if (!options_.watcher) return;
-  // A new run registers a new item; the watcher forgets the old one when its owner leaves.
-  ASSERT_TRUE(WaitUntil([&] {
-    const auto address = desktop::FindRegisteredMenu(*bus_);
+// A new run registers a new item; the watcher forgets the old one when its owner leaves.
+std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bus) {
+  std::optional<desktop::MenuAddress> found;
+  WaitUntil([&] {
+    const auto address = desktop::FindRegisteredMenu(bus);
     if (!address) return false;
-    const auto menu = desktop::FetchMenu(*bus_, *address);
+    const auto menu = desktop::FetchMenu(bus, *address);
     if (!menu || desktop::FindByLabelPath(*menu, {"Quit"}) == nullptr) return false;
-    address_ = address;
+    found = address;
     return true;
-  })) << "the program's menu never appeared over D-Bus\n"
-      << program_->Log();
+  });
+  return found;
+}
+
+void EndToEnd::Launch(const Environment& changes, const std::string& executable) {
+  address_.reset();
+  // `changes` replace variables of the desktop's environment; an empty value unsets one.
+  Environment environment = desktop_->environment();
+  for (const auto& [name, value] : changes) {
+    if (value.empty()) {
+      environment.erase(name);
+    } else {
+      environment[name] = value;
+    }
+  }
+  program_ = std::make_unique<TrayProgram>(executable, desktop_->folder(), environment);
+  if (!options_.watcher) return;
+  address_ = WaitForProgramMenu(*bus_);
+  ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
 }
 
 std::optional<int> EndToEnd::QuitByMenu() {

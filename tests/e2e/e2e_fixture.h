@@ -37,14 +37,19 @@ struct DisplaySubmenu {
 DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
 std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
 
+// The menu of the program's tray item once it offers its Quit item; nothing when that does not
+// happen within ten seconds.
+std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bus);
+
 class EndToEnd : public ::testing::Test {
  protected:
   void TearDown() override;
 
   void StartDesktop(const DesktopOptions& options = {});
   // Starts the program (by default the one installed for the tests); with a tray watcher, waits
-  // until its menu is readable over D-Bus.
-  void Launch(const std::string& executable = QOZVAR_E2E_PROGRAM);
+  // until its menu is readable over D-Bus. `changes` replace variables of the desktop's
+  // environment for this run.
+  void Launch(const Environment& changes = {}, const std::string& executable = QOZVAR_E2E_PROGRAM);
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 

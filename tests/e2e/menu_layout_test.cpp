@@ -32,8 +32,8 @@ TEST_F(EndToEnd, MenuListsEveryModeOfBothDisplaysWithTheCurrentOneChecked) {
     std::vector<std::string> offered;
     std::vector<std::string> current;
     for (const XrandrMode& mode : output.modes) {
-      offered.push_back(MenuTitleOf(mode));
-      if (mode.current) current.push_back(MenuTitleOf(mode));
+      offered.push_back(MenuTitleOf(output, mode));
+      if (mode.current) current.push_back(MenuTitleOf(output, mode));
     }
     ASSERT_EQ(current.size(), 1u);
 

@@ -33,7 +33,7 @@ TEST_F(EndToEnd, ChoosingAModeSwitchesTheDisplayAndPutsItAtTheHeadOfTheRecentMod
   Launch();
   const XrandrOutput before = *FindOutput(Outputs(), "DUMMY1");
   const XrandrMode target = OtherModeOf(before);
-  const std::string title = MenuTitleOf(target);
+  const std::string title = MenuTitleOf(before, target);
 
   Choose({"DUMMY1", title.c_str()});
 
@@ -51,7 +51,7 @@ TEST_F(EndToEnd, ChoosingAModeSwitchesTheDisplayAndPutsItAtTheHeadOfTheRecentMod
   ASSERT_TRUE(submenu.has_value());
   ASSERT_EQ(submenu->recent.size(), 2u);
   EXPECT_EQ(submenu->recent[0], (ModeItem{title, true}));
-  EXPECT_EQ(submenu->recent[1], (ModeItem{MenuTitleOf(*before.CurrentMode()), false}));
+  EXPECT_EQ(submenu->recent[1], (ModeItem{MenuTitleOf(before, *before.CurrentMode()), false}));
 
   const std::string saved = ReadFile(RecentModesFile());
   EXPECT_NE(saved.find("mode_1 = " + RecentModeValue(target) + "\n"), std::string::npos) << saved;

@@ -189,7 +189,7 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
   const int panel_width = static_cast<int>(first->width);
 
   const QImage before = Screenshot("before");
-  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_NO_FATAL_FAILURE(Launch({}, program));
 
   // The icon: the same in two shots in a row, once the panel has drawn it.
   std::optional<IconOnPanel> icon;
@@ -236,9 +236,9 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
   for (const desktop::MenuNode& item : submenu->children) {
     if (item.is_separator || !item.enabled) continue;
     for (const XrandrMode& mode : first->modes) {
-      if (MenuTitleOf(mode) == item.label.toStdString() &&
-          MenuTitleOf(mode) != MenuTitleOf(*current) && mode.width == current->width &&
-          mode.height == current->height) {
+      if (MenuTitleOf(*first, mode) == item.label.toStdString() &&
+          MenuTitleOf(*first, mode) != MenuTitleOf(*first, *current) &&
+          mode.width == current->width && mode.height == current->height) {
         target = mode;
       }
     }
@@ -263,9 +263,9 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
     const std::vector<XrandrOutput> now = Outputs();
     const XrandrOutput* output = FindOutput(now, "DUMMY0");
     return output != nullptr && output->CurrentMode() != nullptr &&
-           MenuTitleOf(*output->CurrentMode()) == MenuTitleOf(*target);
+           MenuTitleOf(*output, *output->CurrentMode()) == MenuTitleOf(*output, *target);
   })) << "DUMMY0 never switched to "
-      << MenuTitleOf(*target);
+      << MenuTitleOf(*first, *target);
 
   // After the rebuild the panel reads the new menu: opened again, nobody asks for an old item.
   const unsigned long panel_menu = menu->id;

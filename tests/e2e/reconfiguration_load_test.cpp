@@ -143,7 +143,7 @@ class EndToEndLoad : public EndToEnd {
       if (!output.active || output.CurrentMode() == nullptr) continue;
       const std::optional<DisplaySubmenu> submenu = SubmenuOf(output.name);
       if (!submenu) return false;
-      const std::string title = MenuTitleOf(*output.CurrentMode());
+      const std::string title = MenuTitleOf(output, *output.CurrentMode());
       if (std::none_of(submenu->modes.begin(), submenu->modes.end(),
                        [&](const ModeItem& mode) { return mode.checked && mode.title == title; })) {
         return false;

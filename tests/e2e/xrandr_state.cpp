@@ -1,6 +1,8 @@
 #include "xrandr_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -76,11 +78,35 @@ const XrandrOutput* FindOutput(const std::vector<XrandrOutput>& outputs, const s
   return nullptr;
 }
 
-std::string MenuTitleOf(const XrandrMode& mode) {
+namespace {
+
+std::string WholeHertzTitle(const XrandrMode& mode) {
   long rate = std::lround(mode.refresh_hz);
   if (rate < 1) rate = 60;
   return std::to_string(mode.width) + "x" + std::to_string(mode.height) + " - Native @ " +
          std::to_string(rate) + " Hz";
+}
+
+}  // namespace
+
+const XrandrMode* LastModeNotCurrent(const XrandrOutput& output) {
+  const XrandrMode* other = nullptr;
+  for (const XrandrMode& mode : output.modes) {
+    if (!mode.current) other = &mode;
+  }
+  return other;
+}
+
+std::string MenuTitleOf(const XrandrOutput& output, const XrandrMode& mode) {
+  const std::string title = WholeHertzTitle(mode);
+  const auto alike =
+      std::count_if(output.modes.begin(), output.modes.end(),
+                    [&](const XrandrMode& m) { return WholeHertzTitle(m) == title; });
+  if (alike < 2 || !(mode.refresh_hz > 0)) return title;
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.2f", mode.refresh_hz);
+  return std::to_string(mode.width) + "x" + std::to_string(mode.height) + " - Native @ " + rate +
+         " Hz";
 }
 
 }  // namespace qozvar::e2e

@@ -28,8 +28,11 @@ struct XrandrOutput {
 std::vector<XrandrOutput> ParseXrandrVerbose(const std::string& text);
 const XrandrOutput* FindOutput(const std::vector<XrandrOutput>& outputs, const std::string& name);
 
-// The title a menu shows for an X11 mode: points equal pixels there, so every mode is Native;
-// the rate is rounded half away from zero, and a rate below 1 Hz reads as 60 Hz.
-std::string MenuTitleOf(const XrandrMode& mode);
+// The title a menu shows for a mode of `output`: points equal pixels there, so every mode is
+// Native; the rate is rounded half away from zero, and a rate below 1 Hz reads as 60 Hz. Where
+// another mode of the output would have the same title, the rate has two decimals.
+std::string MenuTitleOf(const XrandrOutput& output, const XrandrMode& mode);
+// The last mode of the output that is not its current one; null when there is none.
+const XrandrMode* LastModeNotCurrent(const XrandrOutput& output);
 
 }  // namespace qozvar::e2e

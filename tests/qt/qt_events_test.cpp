@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -125,7 +126,25 @@ TEST_P(QtQuitSignal, BecomesTheSystemQuitRequest) {
   ProcessQtEvents();
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndInt, QtQuitSignal, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(TermIntAndHup, QtQuitSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// The session's end reaches the program as Qt's Quit event.
+TEST(QtEvents, TheSessionsEndBecomesTheSystemQuitRequest) {
+  QEvent quit(QEvent::Quit);
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+  EXPECT_EQ(NextEvent(), (Event{kMenuEvent, kSystemQuitRequestId}));
+}
+
+// Standard error a pipe whose reader has gone: a warning must not end the program.
+TEST(QtEvents, AWriteToAPipeNobodyReadsFailsInsteadOfEndingTheProgram) {
+  Toolkit();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  EXPECT_EQ(write(fds[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(fds[1]);
+}
 
 }  // namespace
 }  // namespace qozvar

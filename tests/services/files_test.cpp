@@ -1,12 +1,21 @@
 #include "services/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +24,7 @@
 namespace qozvar {
 namespace {
 
+using testing::Exists;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
@@ -47,6 +57,42 @@ TEST(ExecutablePath, NamesTheRunningProgramFile) {
   EXPECT_TRUE(path.starts_with('/')) << path;
   EXPECT_TRUE(path.ends_with("/files_test")) << path;
   EXPECT_GT(FileSizeOf(path), 0);
+}
+
+// What the program reports as its own file after that file was replaced under it (a package
+// upgrade), removed, or is named like a removed file.
+TEST(ExecutablePath, NamesTheProgramFileAsItIsNow) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::function<void(const std::string& program)> change;
+    const char* reported;
+  } cases[] = {
+      {"replaced", "qoz-var",
+       [](const std::string& program) {
+         std::filesystem::copy_file(QOZVAR_PRINT_EXECUTABLE_PATH, program + ".new");
+         std::filesystem::rename(program + ".new", program);
+       },
+       "qoz-var"},
+      {"removed", "qoz-var", [](const std::string& program) { std::filesystem::remove(program); },
+       "qoz-var"},
+      {"named so", "qoz-var (deleted)", [](const std::string&) {}, "qoz-var (deleted)"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const std::string program = folder / c.name;
+    std::filesystem::copy_file(QOZVAR_PRINT_EXECUTABLE_PATH, program);
+    const std::string command = "'" + program + "' '" + folder / "go" + "'";
+    std::FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    usleep(100000);  // the program is running from its file by now
+    c.change(program);
+    WriteBytes(folder / "go", "");
+    char line[4096] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, output), nullptr);
+    EXPECT_EQ(pclose(output), 0);
+    EXPECT_EQ(std::string(line), folder / c.reported + "\n") << c.what;
+  }
 }
 
 TEST(FolderOf, GivesThePathUpToItsLastSlash) {
@@ -160,6 +206,164 @@ TEST(ReplaceFileAtomically, FailsWithoutTouchingAnythingWhereNoFileCanGo) {
   EXPECT_EQ(ReadBytes(folder / "plain"), "x");
   EXPECT_TRUE(CanReplaceFile(folder / "plain"));
   EXPECT_TRUE(CanReplaceFile(folder / "new"));
+}
+
+TEST(ReplaceFileAtomically, LeavesAWriteProtectedFileAlone) {
+  ScratchFolder folder;
+  const std::string path = folder / "entry.desktop";
+  WriteBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(CanReplaceFile(path));
+  EXPECT_FALSE(ReplaceFileAtomically(path, "new"));
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(PermissionsOf(path), 0444u);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"entry.desktop"});
+}
+
+// The null device's numbers: writes to a node made with them are discarded.
+const dev_t kNullDevice = makedev(1, 3);
+
+bool MakeNode(const std::string& path, mode_t type) {
+  if (type == S_IFIFO) return mkfifo(path.c_str(), 0600) == 0;
+  return mknod(path.c_str(), type | 0600, kNullDevice) == 0;
+}
+
+// A node that is not a regular file, reached directly or through a link, is written into and
+// stays what it was: never renamed over, created, chmod-ed or removed.
+TEST(ReplaceFileAtomically, WritesIntoADeviceOrFifoWithoutReplacingIt) {
+  const struct {
+    const char* name;
+    mode_t type;
+    bool through_link;
+    bool reader;
+    bool saved;
+  } cases[] = {
+      {"device", S_IFCHR, false, false, true},
+      {"device via link", S_IFCHR, true, false, true},
+      {"FIFO without reader", S_IFIFO, false, false, false},
+      {"FIFO without reader via link", S_IFIFO, true, false, false},
+      {"FIFO with reader via link", S_IFIFO, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string node = folder / "node";
+    if (!MakeNode(node, c.type)) GTEST_SKIP() << "cannot make nodes here: " << strerror(errno);
+    const std::string path = c.through_link ? folder / "link.prefs" : node;
+    if (c.through_link) std::filesystem::create_symlink(node, path);
+    const int reader = c.reader ? open(node.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
+    EXPECT_TRUE(CanReplaceFile(path));
+    EXPECT_EQ(ReplaceFileAtomically(path, "content"), c.saved);
+
+    struct stat status {};
+    ASSERT_EQ(stat(node.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(folder.Names().size(), c.through_link ? 2u : 1u);
+    if (reader >= 0) {
+      char buffer[16] = {};
+      EXPECT_EQ(read(reader, buffer, sizeof buffer), 7);
+      EXPECT_STREQ(buffer, "content");
+      close(reader);
+    }
+  }
+}
+
+// Runs check in a child process that cannot write the folder: root gives its rights up for a
+// plain user's, who owns the folder and the file in it.
+void RunWhereTheFolderTakesNoNewFiles(const ScratchFolder& folder, const std::string& file,
+                                      const std::function<bool()>& check) {
+  constexpr uid_t kPlainUser = 65534;
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(folder.Path().c_str(), kPlainUser, kPlainUser), 0);
+    ASSERT_EQ(chown(file.c_str(), kPlainUser, kPlainUser), 0);
+  }
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (root && (setgid(kPlainUser) != 0 || setuid(kPlainUser) != 0)) _exit(2);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.Path().c_str(), 0700);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(ReplaceFileAtomically, RewritesInPlaceWhereTheFolderTakesNoNewFiles) {
+  ScratchFolder folder;
+  const std::string path = folder / "com.tamo.QozVar.prefs";
+  WriteBytes(path, "old and longer");
+  RunWhereTheFolderTakesNoNewFiles(folder, path, [&path] {
+    return CanReplaceFile(path) && ReplaceFileAtomically(path, "new") &&
+           !ReplaceFileAtomically(path + ".other", "new");
+  });
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"com.tamo.QozVar.prefs"});
+}
+
+// Ends the process part way through writing the temporary, as a crash would: the file-size
+// limit's signal keeps its default action.
+[[noreturn]] void CrashWhileWriting(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  const rlimit limit{8, 8};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  umask(0);
+  ReplaceFileAtomically(path, "more than eight bytes");
+  std::_Exit(0);
+}
+
+TEST(ReplaceFileAtomically, MakesTheTemporaryWithTheFinalPermissions) {
+  ScratchFolder folder;
+  const std::string path = folder / "com.tamo.QozVar.prefs";
+  WriteBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  EXPECT_EXIT(CrashWhileWriting(path), ::testing::KilledBySignal(SIGXFSZ), "");
+  const std::vector<std::string> names = folder.Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(PermissionsOf(folder / names[0]), 0600u) << names[0];
+  EXPECT_EQ(ReadBytes(path), "old");
+}
+
+void MakeOld(const std::string& path, std::time_t age) {
+  const timespec times[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyTheFilesOwnOldTemporaries) {
+  ScratchFolder folder;
+  const std::string path = folder / "com.tamo.QozVar.prefs";
+  WriteBytes(path, "kept");
+  const struct {
+    std::string name;
+    std::time_t age;
+    bool removed;
+  } cases[] = {
+      {".com.tamo.QozVar.prefs.a1b2c3", 11 * 60, true},
+      {".com.tamo.QozVar.prefs.d4e5f6", 9 * 60, false},    // a save may still be writing it
+      {".com.tamo.QozVar.prefs.A1B2C3", 11 * 60, false},   // not a name the program makes
+      {".com.tamo.QozVar.prefs.a1b2c", 11 * 60, false},    // too short
+      {".com.tamo.QozVar.prefs.a1b2c3d", 11 * 60, false},  // too long
+      {".other.prefs.a1b2c3", 11 * 60, false},             // another file's
+      {"com.tamo.QozVar.prefs.a1b2c3", 11 * 60, false},    // not hidden
+  };
+  for (const auto& c : cases) {
+    WriteBytes(folder / c.name, "x");
+    MakeOld(folder / c.name, c.age);
+  }
+  ASSERT_TRUE(MakeDirectory(folder / ".com.tamo.QozVar.prefs.folder"));
+  MakeOld(folder / ".com.tamo.QozVar.prefs.folder", 11 * 60);
+  std::filesystem::create_symlink(path, folder / ".com.tamo.QozVar.prefs.linked");
+  MakeOld(folder / ".com.tamo.QozVar.prefs.linked", 11 * 60);
+
+  RemoveStaleTemporaries(path);
+
+  for (const auto& c : cases) EXPECT_EQ(Exists(folder / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(Exists(folder / ".com.tamo.QozVar.prefs.folder"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / ".com.tamo.QozVar.prefs.linked"));
+  EXPECT_EQ(ReadBytes(path), "kept");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -251,12 +252,49 @@ TEST_F(PrefsFileTest, CreatesAFileThatCouldNotBeOpenedOnlyWhenWrittenTo) {
   EXPECT_EQ(ReadBytes(path_), std::string(kBom) + "[G]\nk = 5\n");
 }
 
+// A device node of the test's own, with the zero device's numbers: reading it never ends.
+bool MakeZeroDevice(const std::string& path) {
+  return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+}
+
 TEST_F(PrefsFileTest, OpensOnlyRegularFiles) {
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // reading it would wait for a writer
+  const std::string device = folder_ / "zero";
+  std::vector<std::string> paths = {path_, folder_.Path()};
+  if (MakeZeroDevice(device)) paths.push_back(device);
   PrefsFile prefs;
-  for (const std::string& path : {path_, folder_.Path(), std::string("/dev/zero")}) {
+  for (const std::string& path : paths) {
     EXPECT_FALSE(prefs.PrefsOpen(path)) << path;
     EXPECT_EQ(prefs.PrefsReadText(u"k", u"default"), u"default");
+  }
+}
+
+// The file a link to a device or a FIFO: a save writes into it (a FIFO nobody reads takes
+// nothing) and it stays the node it was.
+TEST_F(PrefsFileTest, NeverReplacesTheDeviceOrFifoTheFileLinksTo) {
+  const std::string node = folder_ / "node";
+  for (const mode_t type : {S_IFCHR, S_IFIFO}) {
+    SCOPED_TRACE(type);
+    if (type == S_IFCHR && !MakeZeroDevice(node)) {
+      GTEST_SKIP() << "cannot make a device here";
+    }
+    if (type == S_IFIFO) {
+      ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+    }
+    std::filesystem::create_symlink(node, path_);
+    PrefsFile prefs;
+    EXPECT_FALSE(prefs.PrefsOpen(path_));
+    ASSERT_TRUE(prefs.PrefsCreate(path_));
+    prefs.PrefsSelectGroup(u"Recent_1");
+    prefs.PrefsWriteInteger(u"count", 1);
+    EXPECT_EQ(prefs.PrefsClose(), type == S_IFCHR);
+    struct stat status {};
+    ASSERT_EQ(stat(node.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & S_IFMT, type);
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"com.tamo.QozVar.prefs", "node"}));
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    ASSERT_EQ(unlink(node.c_str()), 0);
   }
 }
 

@@ -42,6 +42,11 @@ TEST(FloatToText, RoundsTheExactValueToTheGivenDecimals) {
       {59.94005994005994, 2, u"59.94"},
       {0.0, 2, u"0.00"},
       {-0.0, 2, u"0.00"},
+      // A value that rounds to zero is zero, written as negative zero is: without a sign.
+      {-3.1e-30, 2, u"0.00"},
+      {-0.004, 2, u"0.00"},
+      {-0.5, 0, u"0"},
+      {-0.006, 2, u"-0.01"},
       {119.88, 2, u"119.88"},
       {-59.5, 0, u"-60"},
       {2.5, 0, u"2"},  // an exact tie goes to the even digit

@@ -104,6 +104,8 @@ class FakeDisplayServices final : public DisplayServices {
   // No events of its own, and never gone for good: tests fire what happens.
   DisplayEventSource EventSource() override { return {}; }
   bool IsBroken() override { return false; }
+  bool MayRevertUserChoices() const override { return may_revert; }
+  bool may_revert = false;  // as a desktop that asks the user to keep a new mode
 
   // The options the last mode list was asked with; nullopt when none were passed.
   const std::optional<ModeListOptions>& LastModeListOptions() const {

@@ -15,8 +15,11 @@ class FakeLoginItem final : public LoginItem {
 
   bool TurnOn(const std::string& app_path) override;
   bool TurnOff() override;
+  bool IsOn() const override { return on; }
+  const std::string& FilePath() const override { return file_path; }
 
   bool on = false;
+  std::string file_path;
   std::string app_path;  // of the last successful TurnOn
   bool fail_turn_on = false;
   bool fail_turn_off = false;

@@ -9,6 +9,8 @@ namespace qozvar {
 
 namespace {
 
+bool quitting = false;
+
 // A tray program has no window of its own, so its alerts come to the front themselves.
 int ExecRaised(QMessageBox& box) {
   box.setWindowModality(Qt::ApplicationModal);
@@ -21,6 +23,7 @@ int ExecRaised(QMessageBox& box) {
 }  // namespace
 
 int RunQtAlert(const AlertRequest& alert) {
+  if (quitting) return kFirstAlertButton;
   QMessageBox box;
   box.setWindowTitle(QStringLiteral("Qoz-Var"));
   box.setText(QString::fromStdString(alert.message));
@@ -40,6 +43,7 @@ int RunQtAlert(const AlertRequest& alert) {
 }
 
 void ShowQtMessageAlert(const std::string& title, const std::string& text, int style) {
+  if (quitting) return;
   QMessageBox box;
   box.setWindowTitle(QStringLiteral("Qoz-Var"));
   box.setIcon(style == kStopAlertStyle ? QMessageBox::Critical : QMessageBox::NoIcon);
@@ -48,6 +52,16 @@ void ShowQtMessageAlert(const std::string& title, const std::string& text, int s
   box.setStandardButtons(QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);
   ExecRaised(box);
+}
+
+void CloseQtAlertsForQuit() {
+  quitting = true;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    // The box's own loop ends; the command that opened it finishes before the loop quits.
+    if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+      box->done(0);
+    }
+  }
 }
 
 void RaiseQtWindows() {

@@ -12,5 +12,8 @@ int RunQtAlert(const AlertRequest& alert);
 void ShowQtMessageAlert(const std::string& title, const std::string& text, int style);
 // Raises the program's open windows, such as an alert being shown.
 void RaiseQtWindows();
+// The program is ending: the open alerts close (their first button chosen), and alerts asked
+// for from now on return at once.
+void CloseQtAlertsForQuit();
 
 }  // namespace qozvar

@@ -9,15 +9,20 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <atomic>
 #include <csignal>
+
+#include "platform/qt/qt_alerts.h"
+
+// Last: X11 headers define macros (Status) that Qt's headers must not see.
+#include <X11/ICE/ICElib.h>
 
 namespace qozvar {
 
 namespace {
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+// What a logout, Ctrl+C and a closed terminal send.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A signal handler cannot reach any object, so the write end of the self-pipe is the one
 // value it is given here; -1 while no loop listens.
@@ -33,7 +38,24 @@ extern "C" void OnQuitSignalHandler(int /*signal*/) {
   errno = saved_errno;
 }
 
+// The session manager is gone; the program goes on. Qt keeps watching the connection's
+// socket, which stays readable for ever once its peer has gone, so the socket's number is
+// given to a pipe that is never written: the watch then sleeps.
+extern "C" void IgnoreLostIceConnection(IceConn connection) {
+  static int never_written[2] = {-1, -1};
+  if (never_written[0] < 0 && pipe2(never_written, O_CLOEXEC) != 0) return;
+  dup3(never_written[0], IceConnectionNumber(connection), O_CLOEXEC);
+}
+
 }  // namespace
+
+QuitEventFilter::QuitEventFilter(std::function<void()> on_quit) : on_quit_(std::move(on_quit)) {}
+
+bool QuitEventFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Quit) return QObject::eventFilter(watched, event);
+  on_quit_();
+  return true;  // the program's own shutdown ends it, not Qt's
+}
 
 QtEventServices::QtEventServices() = default;
 
@@ -71,6 +93,8 @@ void QtEventServices::PostAppEvent(int number) {
 
 void QtEventServices::PushMenuEvent(MenuItemId id) {
   queue_.PushMenuEvent(id);
+  // An open alert holds the loop in its own; it closes, so the request is taken at once.
+  if (id == kQuitItemId || id == kSystemQuitRequestId) CloseQtAlertsForQuit();
   WakeUp();
 }
 
@@ -124,6 +148,9 @@ void QtEventServices::ConnectToApplication() {
   if (connected_ || QCoreApplication::instance() == nullptr) return;
   connected_ = true;
 
+  // A write to a pipe that nobody reads any more (standard error of a closed log) fails with
+  // EPIPE instead of ending the program. Left so at the end, where warnings may still come.
+  std::signal(SIGPIPE, SIG_IGN);
   if (pipe2(signal_pipe_, O_CLOEXEC | O_NONBLOCK) == 0) {
     quit_signal_fd.store(signal_pipe_[1]);
     struct sigaction action = {};
@@ -134,11 +161,13 @@ void QtEventServices::ConnectToApplication() {
     StartWatch(Watch{signal_pipe_[0], [this] { OnQuitSignal(); }});
   }
 
-  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    // The session ends (logout): save like on Quit.
-    QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                     [this](QSessionManager&) { PushMenuEvent(kSystemQuitRequestId); });
-  }
+  // The session manager's request to save (commitDataRequest) also comes for a checkpoint,
+  // in which the session goes on; only its end, which Qt hands on as a Quit event, quits.
+  quit_event_filter_ =
+      std::make_unique<QuitEventFilter>([this] { PushMenuEvent(kSystemQuitRequestId); });
+  QCoreApplication::instance()->installEventFilter(quit_event_filter_.get());
+  // The session manager going away is no reason to end: without this, ICE ends the process.
+  IceSetIOErrorHandler(&IgnoreLostIceConnection);
   for (const auto& callback : about_to_block_) ConnectAboutToBlock(callback);
   for (const Watch& watch : pending_watches_) StartWatch(watch);
   pending_watches_.clear();
@@ -160,6 +189,7 @@ void QtEventServices::DisconnectFromApplication() {
   }
   for (const auto& connection : block_connections_) QObject::disconnect(connection);
   block_connections_.clear();
+  quit_event_filter_.reset();
 }
 
 void QtEventServices::OnQuitSignal() {

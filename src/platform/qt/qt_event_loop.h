@@ -12,6 +12,16 @@
 
 namespace qozvar {
 
+// Turns the Quit event that Qt sends when the session ends into the program's quit request.
+class QuitEventFilter final : public QObject {
+ public:
+  explicit QuitEventFilter(std::function<void()> on_quit);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> on_quit_;
+};
+
 class QtEventServices : public EventServices {
  public:
   QtEventServices();
@@ -37,8 +47,8 @@ class QtEventServices : public EventServices {
   void OnAboutToBlock(std::function<void()> callback);
 
  protected:
-  // Once the QApplication exists: SIGTERM, SIGINT and the session's logout become quit
-  // requests, and the watches asked for so far start.
+  // Once the QApplication exists: SIGTERM, SIGINT, SIGHUP and the session's end become quit
+  // requests, SIGPIPE is ignored, and the watches asked for so far start.
   void ConnectToApplication();
   // Before the QApplication goes: every notifier and signal handler is taken down.
   void DisconnectFromApplication();
@@ -62,6 +72,7 @@ class QtEventServices : public EventServices {
   std::vector<std::function<void()>> about_to_block_;
   std::vector<QMetaObject::Connection> block_connections_;
   std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
+  std::unique_ptr<QuitEventFilter> quit_event_filter_;
   int signal_pipe_[2] = {-1, -1};
 };
 

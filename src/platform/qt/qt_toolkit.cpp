@@ -48,7 +48,7 @@ void QtToolkit::Startup() {
   QApplication::setQuitOnLastWindowClosed(false);
   // QApplication takes the user's locale for everything; numbers stay in the C form.
   std::setlocale(LC_NUMERIC, "C");
-  user_defaults_ = std::make_unique<QtUserDefaults>();
+  user_defaults_ = std::make_unique<QtUserDefaults>(settings_file_);
   ConnectToApplication();
 }
 

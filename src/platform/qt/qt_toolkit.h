@@ -30,6 +30,8 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   // name can paint it in its own colour; only when the icon theme beside our resources
   // (share/icons/hicolor) has that icon.
   void NameThemeIcon(const std::string& file_path, const std::string& theme_name);
+  // The file for the user defaults, set before Startup; without one Qt picks its place.
+  void UseSettingsFile(const std::string& path) { settings_file_ = QString::fromStdString(path); }
   // Linux has no Dock; a tray program simply opens no window.
   void SetAccessoryActivationPolicy() override {}
   UserDefaults* StandardUserDefaults() override { return user_defaults_.get(); }
@@ -51,6 +53,7 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   int& argc_;
   char** argv_;
   QString resource_folder_;
+  QString settings_file_;
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<QtUserDefaults> user_defaults_;
   QtStatusBar status_bar_;

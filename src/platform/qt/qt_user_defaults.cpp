@@ -4,22 +4,24 @@
 
 namespace qozvar {
 
-QtUserDefaults::QtUserDefaults()
-    : settings_(QStringLiteral("com.tamo"), QStringLiteral("Qoz-Var")) {}
+QtUserDefaults::QtUserDefaults(const QString& file_path)
+    : settings_(file_path.isEmpty()
+                    ? std::make_unique<QSettings>()
+                    : std::make_unique<QSettings>(file_path, QSettings::NativeFormat)) {}
 
 std::int64_t QtUserDefaults::IntegerForKey(const std::string& key) {
   bool ok = false;
-  const qlonglong value = settings_.value(QString::fromStdString(key)).toLongLong(&ok);
+  const qlonglong value = settings_->value(QString::fromStdString(key)).toLongLong(&ok);
   return ok ? value : 0;
 }
 
 void QtUserDefaults::SetInteger(const std::string& key, std::int64_t value) {
-  settings_.setValue(QString::fromStdString(key), static_cast<qlonglong>(value));
+  settings_->setValue(QString::fromStdString(key), static_cast<qlonglong>(value));
 }
 
-void QtUserDefaults::Synchronize() { settings_.sync(); }
+void QtUserDefaults::Synchronize() { settings_->sync(); }
 
-std::string QtUserDefaults::FilePath() const { return settings_.fileName().toStdString(); }
+std::string QtUserDefaults::FilePath() const { return settings_->fileName().toStdString(); }
 
 std::optional<std::vector<std::optional<std::string>>> QtUserDefaults::PreferredLanguages() {
   const QStringList languages = QLocale::system().uiLanguages();

@@ -1,7 +1,8 @@
-// The user defaults on QSettings ("com.tamo", "Qoz-Var"), and the user's language list.
+// The user defaults on QSettings in its native (INI) form, and the user's language list.
 #pragma once
 
 #include <QSettings>
+#include <memory>
 
 #include "platform/toolkit.h"
 
@@ -9,7 +10,8 @@ namespace qozvar {
 
 class QtUserDefaults final : public UserDefaults {
  public:
-  QtUserDefaults();
+  // The settings in file_path; an empty path takes Qt's own place for them.
+  explicit QtUserDefaults(const QString& file_path);
 
   std::int64_t IntegerForKey(const std::string& key) override;
   void SetInteger(const std::string& key, std::int64_t value) override;
@@ -20,7 +22,7 @@ class QtUserDefaults final : public UserDefaults {
   std::optional<std::vector<std::optional<std::string>>> PreferredLanguages() override;
 
  private:
-  QSettings settings_;
+  std::unique_ptr<QSettings> settings_;
 };
 
 }  // namespace qozvar

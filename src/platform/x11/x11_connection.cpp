@@ -1,6 +1,8 @@
 #include "platform/x11/x11_connection.h"
 
 #include <array>
+#include <cstdlib>
+#include <string>
 
 namespace qozvar {
 
@@ -15,9 +17,15 @@ constexpr int kRequiredRandrMinor = 3;
 
 }  // namespace
 
-std::unique_ptr<X11Connection> X11Connection::Open(const char* display_name) {
+std::unique_ptr<X11Connection> X11Connection::Open(const char* display_name, std::string& why_not) {
   Display* display = XOpenDisplay(display_name);
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) {
+    const char* name = display_name != nullptr ? display_name : std::getenv("DISPLAY");
+    why_not = name != nullptr && name[0] != '\0'
+                  ? "cannot open the X display \"" + std::string(name) + "\""
+                  : std::string("no X display (DISPLAY is not set)");
+    return nullptr;
+  }
   std::unique_ptr<X11Connection> connection(new X11Connection(display));
   X11RequestScope scope(*connection);
 
@@ -25,9 +33,15 @@ std::unique_ptr<X11Connection> X11Connection::Open(const char* display_name) {
   int major = 0;
   int minor = 0;
   if (!XRRQueryExtension(display, &connection->randr_event_base_, &error_base) ||
-      !XRRQueryVersion(display, &major, &minor) ||
-      (major == kRequiredRandrMajor && minor < kRequiredRandrMinor) ||
+      !XRRQueryVersion(display, &major, &minor)) {
+    why_not = "the X server " + std::string(DisplayString(display)) +
+              " has no RandR (the Resize and Rotate extension)";
+    return nullptr;
+  }
+  if ((major == kRequiredRandrMajor && minor < kRequiredRandrMinor) ||
       major < kRequiredRandrMajor) {
+    why_not = "the X server " + std::string(DisplayString(display)) + " has RandR " +
+              std::to_string(major) + "." + std::to_string(minor) + ", older than the 1.3 needed";
     return nullptr;
   }
 
@@ -42,7 +56,10 @@ std::unique_ptr<X11Connection> X11Connection::Open(const char* display_name) {
 
   XRRSelectInput(display, connection->root_,
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-  if (scope.Sync() != Success || connection->broken_) return nullptr;
+  if (scope.Sync() != Success || connection->broken_) {
+    why_not = "the X server " + std::string(DisplayString(display)) + " refused RandR's events";
+    return nullptr;
+  }
   return connection;
 }
 

@@ -5,14 +5,15 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <memory>
+#include <string>
 
 namespace qozvar {
 
 class X11Connection {
  public:
-  // Null when the display cannot be opened or lacks RandR 1.3 (the current-resources request).
-  // `display_name` null means $DISPLAY.
-  static std::unique_ptr<X11Connection> Open(const char* display_name);
+  // Null when the display cannot be opened or lacks RandR 1.3 (the current-resources request);
+  // `why_not` then says which, in a few words. `display_name` null means $DISPLAY.
+  static std::unique_ptr<X11Connection> Open(const char* display_name, std::string& why_not);
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;

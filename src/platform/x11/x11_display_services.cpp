@@ -70,7 +70,7 @@ struct X11DisplayServices::State {
 
 X11DisplayServices::X11DisplayServices(const char* display_name)
     : state_(std::make_unique<State>()) {
-  state_->connection = X11Connection::Open(display_name);
+  state_->connection = X11Connection::Open(display_name, why_not_connected_);
 }
 
 X11DisplayServices::~X11DisplayServices() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/display_services.h"
 
@@ -19,6 +20,8 @@ class X11DisplayServices final : public DisplayServices {
 
   // The socket to watch for display events; -1 when not connected or the connection broke.
   int ConnectionFd() const;
+  // Why the connection could not be made ("" when it was): the display or RandR missing.
+  const std::string& WhyNotConnected() const { return why_not_connected_; }
   // Reads every event that has arrived, without blocking, and calls the reconfiguration
   // callback once when they include screen, CRTC or output changes (display 0, flags 0: X11
   // has no begin notice). A server that went away is found here too (IsBroken() turns true),
@@ -46,6 +49,7 @@ class X11DisplayServices final : public DisplayServices {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::string why_not_connected_;
 };
 
 }  // namespace qozvar

@@ -117,4 +117,20 @@ bool XDisplay::PressKey(unsigned long window, const std::string& keysym_name) {
   return true;
 }
 
+bool XDisplay::AskToClose(unsigned long window) {
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", True);
+  const Atom delete_window = XInternAtom(display_, "WM_DELETE_WINDOW", True);
+  if (protocols == None || delete_window == None) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(delete_window);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+  return true;
+}
+
 }  // namespace qozvar::desktop

@@ -41,6 +41,9 @@ class XDisplay {
   // Gives the window the keyboard focus (no window manager does it here), then presses and
   // releases the key named as in X's keysym table ("Return", "Escape"). False for an unknown key.
   bool PressKey(unsigned long window, const std::string& keysym_name);
+  // Sends the window WM_DELETE_WINDOW, as a window manager does when its close button is
+  // pressed. False when the display has no such atom (no client ever asked for it).
+  bool AskToClose(unsigned long window);
 
  private:
   void Walk(Window window, bool top_level, std::vector<WindowInfo>& out);

@@ -7,6 +7,8 @@
 //                                      at a point of the root window
 //        qozvar-xtool move X Y         move the pointer
 //        qozvar-xtool key WINDOW KEY   focus the window (decimal or 0x id), press the key
+//        qozvar-xtool close WINDOW     ask the window to close, as a window manager's close
+//                                      button does (WM_DELETE_WINDOW)
 // Exit status 0 on success, 1 on failure, 2 on wrong usage.
 
 #include <cstdio>
@@ -21,7 +23,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qozvar-xtool windows | click X Y [BUTTON] | move X Y | key WINDOW KEYSYM\n");
+               "usage: qozvar-xtool windows | click X Y [BUTTON] | move X Y | key WINDOW KEYSYM | "
+               "close WINDOW\n");
   return 2;
 }
 
@@ -49,6 +52,9 @@ int Run(const std::vector<std::string>& args) {
   }
   if (command == "key" && args.size() == 3) {
     return display.PressKey(std::stoul(args[1], nullptr, 0), args[2]) ? 0 : 1;
+  }
+  if (command == "close" && args.size() == 2) {
+    return display.AskToClose(std::stoul(args[1], nullptr, 0)) ? 0 : 1;
   }
   return Usage();
 }

@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# A private GNOME display server for running and testing Qoz-Var on Wayland without touching
+# the user's session: Mutter with its own D-Bus session bus, XDG_RUNTIME_DIR, HOME and settings,
+# all inside DIR. Several rigs run side by side.
+#
+# Usage: scripts/gnome-rig.sh start DIR [--nested | --headless] [options]
+#          Starts the rig, writes DIR/env (lines NAME=VALUE) and prints them as exports:
+#            eval "$(scripts/gnome-rig.sh start /tmp/gnome --monitors 2)"
+#          --nested (default)  Mutter on a private Xvfb with dummy monitors LVDS1..N that offer
+#                              several modes each and really switch
+#            --monitors N      dummy monitors, 1 to 5 (default 2)
+#            --modes SPECS     their modes, first one current: '1920x1080@60:1280x720@60:1024x768'
+#          --headless          Mutter without any display, with virtual monitors Meta-N (one
+#                              mode each) and PipeWire, so that monitors can be plugged at run time
+#            --virtual WxH[@R] one virtual monitor at start; repeatable (default one 1920x1080)
+#          --fractional        fractional scales offered (layout in logical pixels)
+#          --no-dbus-config    Mutter refuses configuration changes over D-Bus
+#          --watcher           a StatusNotifierItem watcher, the tray host of Qt's tray icon
+#          --tools DIR         folder of qozvar-sni-watcher (default build/tests/support/desktop)
+#        scripts/gnome-rig.sh plug DIR WxH     (headless) plugs a virtual monitor; prints its id
+#        scripts/gnome-rig.sh unplug DIR ID    unplugs the monitor that plug gave this id
+#        scripts/gnome-rig.sh restart-mutter DIR  Mutter ended and started again, as a session's
+#                                              compositor that crashed and came back
+#        scripts/gnome-rig.sh stop DIR         ends only what start and plug started, by the
+#                                              process ids they recorded in DIR
+# With GNOME_RIG_OWNER_PID set, the rig is also stopped once that process has ended, so that a
+# test that crashes before its clean-up leaves nothing behind.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+poll_interval=0.05
+wayland_name=qozvar-gnome
+# Started in this order, stopped in the reverse one.
+services=(xvfb dbus pipewire wireplumber mutter watcher)
+
+die() {
+  echo "gnome-rig.sh: $*" >&2
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep "$poll_interval"
+  done
+}
+
+# A process that has exited counts as gone even while it waits, as a zombie, to be reaped.
+is_running() {
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Starts a background process as the leader of its own process group and session, so that it
+# and every child it forks are stopped together; records the id as DIR/NAME.pid.
+spawn() {
+  local name=$1
+  shift
+  setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
+  echo $! >"$dir/$name.pid"
+}
+
+# Ends the process group that spawn started, by its recorded id.
+stop_group() {
+  local file=$1 pid tries=0
+  [ -f "$file" ] || return 0
+  pid=$(cat "$file")
+  rm -f "$file"
+  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
+  while is_running "$pid"; do
+    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || true; break; }
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+bus_has_name() {
+  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+mutter_answers() {
+  [ -S "$XDG_RUNTIME_DIR/$wayland_name" ] && gdbus call --session -d org.gnome.Mutter.DisplayConfig \
+    -o /org/gnome/Mutter/DisplayConfig -m org.gnome.Mutter.DisplayConfig.GetCurrentState
+}
+
+connector_count() {
+  gdbus call --session -d org.gnome.Mutter.DisplayConfig -o /org/gnome/Mutter/DisplayConfig \
+    -m org.gnome.Mutter.DisplayConfig.GetCurrentState | grep -o "('Meta-[0-9]*'" | sort -u | wc -l
+}
+
+# connector_count_is OPERATOR N: for wait_for, which must count again on every try.
+connector_count_is() {
+  [ "$(connector_count)" "$1" "$2" ]
+}
+
+# Xvfb picks a free display number itself and writes it to the descriptor it is given.
+start_xvfb() {
+  local number_file="$dir/xvfb.display"
+  : >"$number_file"
+  setsid Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp 3>"$number_file" \
+    >"$dir/xvfb.log" 2>&1 </dev/null &
+  echo $! >"$dir/xvfb.pid"
+  wait_for 10 grep -q '[0-9]' "$number_file" || die "Xvfb did not start (see $dir/xvfb.log)"
+  echo ":$(tr -dc 0-9 <"$number_file")"
+}
+
+write_settings() {
+  local features=$1
+  mkdir -p "$HOME/.config/glib-2.0/settings"
+  cat >"$HOME/.config/glib-2.0/settings/keyfile" <<EOF
+[org/gnome/mutter]
+experimental-features=[$features]
+EOF
+}
+
+write_dbus_policy() {
+  mkdir -p "$dir/xdg"
+  cat >"$dir/xdg/monitors.xml" <<'EOF'
+<monitors version="2">
+  <policy>
+    <dbus>no</dbus>
+  </policy>
+</monitors>
+EOF
+}
+
+# Stops the rig when its owner ends; ends by itself when the rig is stopped first.
+watch_owner() {
+  local owner=$1 mutter_pid
+  [[ $owner =~ ^[0-9]+$ ]] || return 0
+  mutter_pid=$(cat "$dir/mutter.pid")
+  (
+    while is_running "$owner" && is_running "$mutter_pid"; do sleep 1; done
+    is_running "$mutter_pid" && "$here/gnome-rig.sh" stop "$dir"
+  ) </dev/null >/dev/null 2>&1 &
+  disown
+}
+
+start() {
+  local kind=nested monitors=2 modes= fractional=0 policy=0 watcher=0 virtual=()
+  local tools="$here/../build/tests/support/desktop"
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --nested) kind=nested; shift ;;
+      --headless) kind=headless; shift ;;
+      --monitors) monitors=$2; shift 2 ;;
+      --modes) modes=$2; shift 2 ;;
+      --virtual) virtual+=("$2"); shift 2 ;;
+      --fractional) fractional=1; shift ;;
+      --no-dbus-config) policy=1; shift ;;
+      --watcher) watcher=1; shift ;;
+      --tools) tools=$2; shift 2 ;;
+      *) die "unknown option $1" ;;
+    esac
+  done
+  [[ $monitors =~ ^[1-5]$ ]] || die "--monitors takes 1 to 5"
+  [ ${#virtual[@]} -gt 0 ] || virtual=(1920x1080)
+  [ "$watcher" -eq 0 ] || [ -x "$tools/qozvar-sni-watcher" ] ||
+    die "no $tools/qozvar-sni-watcher (build first)"
+
+  export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
+  export XDG_CONFIG_HOME="$HOME/.config" GSETTINGS_BACKEND=keyfile
+  rm -rf "$HOME" "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ "$fractional" -eq 1 ]; then
+    write_settings "'scale-monitor-framebuffer'"
+  else
+    write_settings ""
+  fi
+  local config_dirs=/etc/xdg
+  if [ "$policy" -eq 1 ]; then
+    write_dbus_policy
+    config_dirs="$dir/xdg:/etc/xdg"
+  fi
+
+  local bus
+  bus=$(dbus-daemon --session --fork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+  sed -n 2p <<<"$bus" >"$dir/dbus.pid"
+
+  # Everything Mutter runs with is in its command, so that restart-mutter can run it again.
+  local mutter=(env -u DISPLAY "HOME=$HOME" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"
+    "GSETTINGS_BACKEND=keyfile" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+    "XDG_CONFIG_DIRS=$config_dirs")
+  if [ "$kind" = nested ]; then
+    local x_display
+    x_display=$(start_xvfb)
+    mutter+=("DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
+    [ -z "$modes" ] || mutter+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
+    mutter+=(mutter --nested)
+  else
+    spawn pipewire pipewire
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || die "pipewire did not start"
+    spawn wireplumber wireplumber
+    mutter+=(mutter --headless)
+    for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
+  fi
+  mutter+=(--wayland --no-x11 "--wayland-display=$wayland_name")
+  declare -p mutter >"$dir/mutter.command"
+  spawn mutter "${mutter[@]}"
+  wait_for 20 mutter_answers || die "Mutter did not start (see $dir/mutter.log)"
+
+  if [ "$watcher" -eq 1 ]; then
+    spawn watcher "$tools/qozvar-sni-watcher"
+    wait_for 10 bus_has_name org.kde.StatusNotifierWatcher || die "the tray watcher did not start"
+  fi
+  [ -z "${GNOME_RIG_OWNER_PID:-}" ] || watch_owner "$GNOME_RIG_OWNER_PID"
+
+  cat >"$dir/env" <<EOF
+WAYLAND_DISPLAY=$wayland_name
+DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
+HOME=$HOME
+XDG_CONFIG_HOME=$XDG_CONFIG_HOME
+XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR
+XDG_SESSION_TYPE=wayland
+QT_QPA_PLATFORM=wayland
+EOF
+  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+}
+
+# Loads the rig's environment for plug and unplug.
+load_env() {
+  [ -f "$dir/env" ] || die "no rig in $dir"
+  set -a
+  # shellcheck disable=SC1091
+  . "$dir/env"
+  set +a
+  unset DISPLAY
+}
+
+plug() {
+  local size=$1 id before
+  [[ $size =~ ^[0-9]+x[0-9]+$ ]] || die "plug takes WIDTHxHEIGHT"
+  [ -f "$dir/pipewire.pid" ] || die "plug needs a --headless rig"
+  load_env
+  before=$(connector_count)
+  id=1
+  while [ -f "$dir/plug-$id.pid" ]; do id=$((id + 1)); done
+  spawn "plug-$id" "$here/gnome-virtual-monitor.py" "$size" "$dir/plug-$id.ready"
+  wait_for 10 test -s "$dir/plug-$id.ready" || die "the virtual monitor's stream did not start"
+  wait_for 10 connector_count_is -gt "$before" || die "Mutter added no monitor"
+  echo "$id"
+}
+
+unplug() {
+  local id=$1 before
+  [ -f "$dir/plug-$id.pid" ] || die "no plugged monitor $id"
+  load_env
+  before=$(connector_count)
+  stop_group "$dir/plug-$id.pid"
+  rm -f "$dir/plug-$id.ready"
+  wait_for 10 connector_count_is -lt "$before" || die "Mutter removed no monitor"
+}
+
+restart_mutter() {
+  load_env
+  stop_group "$dir/mutter.pid"
+  local mutter
+  # shellcheck disable=SC1091
+  . "$dir/mutter.command"
+  spawn mutter "${mutter[@]}"
+  wait_for 20 mutter_answers || die "Mutter did not start again (see $dir/mutter.log)"
+}
+
+stop() {
+  local file i
+  for file in "$dir"/plug-*.pid; do
+    [ -e "$file" ] && stop_group "$file"
+  done
+  for ((i = ${#services[@]} - 1; i >= 0; i--)); do
+    if [ "${services[i]}" = dbus ]; then
+      # dbus-daemon forked itself away from spawn: it leads no group of ours.
+      [ -f "$dir/dbus.pid" ] && kill "$(cat "$dir/dbus.pid")" 2>/dev/null
+      rm -f "$dir/dbus.pid"
+    else
+      stop_group "$dir/${services[i]}.pid"
+    fi
+  done
+  rm -f "$dir"/plug-*.ready
+}
+
+[ $# -ge 2 ] || die "usage: gnome-rig.sh start|plug|unplug|restart-mutter|stop DIR [options]"
+command=$1
+dir=$(mkdir -p "$2" && cd "$2" && pwd)
+shift 2
+case $command in
+  start)
+    # A start that fails half-way ends what it had started.
+    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
+    start "$@"
+    ;;
+  plug) [ $# -eq 1 ] || die "usage: gnome-rig.sh plug DIR WxH"; plug "$1" ;;
+  unplug) [ $# -eq 1 ] || die "usage: gnome-rig.sh unplug DIR ID"; unplug "$1" ;;
+  restart-mutter) restart_mutter ;;
+  stop) stop ;;
+  *) die "unknown command $command" ;;
+esac

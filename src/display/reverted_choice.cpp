@@ -1,0 +1,58 @@
+#include "display/reverted_choice.h"
+
+#include "display/mode_match.h"
+#include "display/recent_modes.h"
+#include "services/text_conversions.h"
+
+namespace qozvar {
+namespace {
+
+bool SameMode(const DisplayMode& a, const DisplayMode& b) {
+  return SameModeSize(a.Width(), a.Height(), a.PixelWidth(), a.RefreshRate(), b.Width(), b.Height(),
+                      b.PixelWidth(), b.RefreshRate());
+}
+
+}  // namespace
+
+std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId display,
+                                            const DisplayMode& chosen,
+                                            std::chrono::steady_clock::time_point now) {
+  state.modes.watched_choice.reset();
+  DisplayServices& displays = state.platform.displays;
+  if (!displays.MayRevertUserChoices()) return std::nullopt;
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  // Choosing the current mode again changes nothing the desktop could put back.
+  if (!current || SameMode(*current, chosen)) return std::nullopt;
+  const Text key = IntToText(static_cast<std::int32_t>(display));
+  const auto list = state.modes.recent_mode_lists.find(key);
+  return WatchedChoice{
+      display,
+      current->Width(),
+      current->Height(),
+      current->PixelWidth(),
+      current->RefreshRate(),
+      list != state.modes.recent_mode_lists.end() ? list->second : std::list<RecentMode>{},
+      now};
+}
+
+void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_point now) {
+  if (!state.modes.watched_choice) return;
+  const WatchedChoice& watched = *state.modes.watched_choice;
+  if (now - watched.chosen_at > kRevertWindow) {
+    state.modes.watched_choice.reset();
+    return;
+  }
+  const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
+  if (!current ||
+      !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                    current->RefreshRate(), watched.previous_width, watched.previous_height,
+                    watched.previous_pixel_width, watched.previous_refresh_hz)) {
+    return;
+  }
+  state.modes.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =
+      watched.recent_before;
+  state.modes.watched_choice.reset();
+  SaveRecentModes(state);
+}
+
+}  // namespace qozvar

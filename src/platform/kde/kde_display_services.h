@@ -1,0 +1,49 @@
+// The display services of a KDE Plasma session: KWin's enabled output devices are the
+// displays, each mode offered at the scales the shared rule gives; a switch is one
+// kde_output_management_v2 configuration.
+#pragma once
+
+#include <memory>
+
+#include "platform/display_services.h"
+
+namespace qozvar {
+
+class WaylandConnection;
+class KdeOutputDevices;
+struct KdeOutputDevice;
+
+class KdeDisplayServices final : public DisplayServices {
+ public:
+  // Null when no compositor answers on `socket_name` (null: $WAYLAND_DISPLAY) or it offers no
+  // kde_output_management_v2. The devices are read before this returns.
+  static std::unique_ptr<KdeDisplayServices> Connect(const char* socket_name);
+  ~KdeDisplayServices() override;
+
+  int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
+  ModeHandle CopyDisplayMode(DisplayId display) override;
+  std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
+                                               const ModeListOptions* options) override;
+  bool IsBuiltin(DisplayId display) override;
+  std::string ScreenName(DisplayId display) override;
+  std::string ConnectorName(DisplayId display) override;
+  void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
+  int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
+  void RemoveReconfigurationCallback() override;
+  DisplayEventSource EventSource() override;
+  bool IsBroken() override;
+
+ private:
+  explicit KdeDisplayServices(std::unique_ptr<WaylandConnection> connection);
+  // The enabled device with this id and its index among the devices, or null.
+  const KdeOutputDevice* Find(DisplayId display, std::size_t* index = nullptr) const;
+  // After a read: one reconfiguration for everything that changed since the last one.
+  void TellChanges();
+
+  std::unique_ptr<WaylandConnection> connection_;
+  std::unique_ptr<KdeOutputDevices> devices_;
+  ReconfigurationCallback callback_;
+  bool change_pending_ = false;
+};
+
+}  // namespace qozvar

@@ -1,0 +1,74 @@
+#include "platform/wlroots/output_heads.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qozvar::wlroots {
+
+namespace {
+
+bool RotatesQuarter(std::int32_t transform) { return (transform & 1) != 0; }
+
+const NamedOutput* FindOutput(const std::vector<NamedOutput>& outputs, const std::string& name) {
+  const auto found =
+      std::find_if(outputs.begin(), outputs.end(),
+                   [&name](const NamedOutput& output) { return output.name == name; });
+  return found != outputs.end() ? &*found : nullptr;
+}
+
+// Pixels per logical pixel, from the logical width that xdg_output gives; wl_output's integer
+// scale when xdg_output has not said.
+double ScaleOf(const NamedOutput& output) {
+  const std::int32_t across =
+      RotatesQuarter(output.transform) ? output.pixel_height : output.pixel_width;
+  if (output.logical_width > 0 && across > 0) {
+    return static_cast<double>(across) / output.logical_width;
+  }
+  return output.integer_scale > 0 ? output.integer_scale : 1;
+}
+
+// Takes the output's running size as the head's current mode: the listed mode of that size and
+// rate when there is one, else a custom mode. Modes without a size are dropped.
+void TakeRunningMode(OutputHead& head, const NamedOutput& output) {
+  std::erase_if(head.modes, [](const HeadMode& mode) { return mode.width < 1 || mode.height < 1; });
+  const HeadMode running{output.pixel_width, output.pixel_height, output.refresh_mhz, false, true};
+  const auto listed = std::find_if(head.modes.begin(), head.modes.end(), [&](const HeadMode& m) {
+    return m.width == running.width && m.height == running.height &&
+           m.refresh_mhz == running.refresh_mhz;
+  });
+  if (listed == head.modes.end()) {
+    head.modes.push_back(running);
+    head.current_mode = head.modes.size() - 1;
+  } else {
+    head.current_mode = static_cast<std::size_t>(listed - head.modes.begin());
+  }
+  head.x = output.logical_x;
+  head.y = output.logical_y;
+  head.scale = ScaleOf(output);
+  head.transform = output.transform;
+}
+
+}  // namespace
+
+const HeadMode* CurrentMode(const OutputHead& head) {
+  if (!head.current_mode || *head.current_mode >= head.modes.size()) return nullptr;
+  return &head.modes[*head.current_mode];
+}
+
+std::vector<OutputHead> ResolveHeads(std::vector<OutputHead> heads,
+                                     const std::vector<NamedOutput>& outputs) {
+  for (OutputHead& head : heads) {
+    const NamedOutput* output = FindOutput(outputs, head.name);
+    if (output == nullptr) continue;
+    const HeadMode* current = CurrentMode(head);
+    const bool reported_whole =
+        head.enabled && current != nullptr && current->width > 0 && current->height > 0;
+    head.enabled = true;
+    if (!reported_whole && output->pixel_width > 0 && output->pixel_height > 0) {
+      TakeRunningMode(head, *output);
+    }
+  }
+  return heads;
+}
+
+}  // namespace qozvar::wlroots

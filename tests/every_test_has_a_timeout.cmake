@@ -1,0 +1,22 @@
+# Fails, naming them, when tests of the build in BUILD_DIR have no TIMEOUT property.
+# Usage: cmake -DCTEST=<ctest> -DBUILD_DIR=<build folder> -P every_test_has_a_timeout.cmake
+execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD_DIR}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "ctest could not list the tests")
+endif()
+string(JSON count LENGTH "${listing}" tests)
+set(untimed "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${listing}" tests ${i} name)
+  string(JSON properties ERROR_VARIABLE none GET "${listing}" tests ${i} properties)
+  if(NOT properties MATCHES "\"TIMEOUT\"")
+    list(APPEND untimed "${name}")
+  endif()
+endforeach()
+if(untimed)
+  list(LENGTH untimed missing)
+  list(JOIN untimed "\n  " names)
+  message(FATAL_ERROR "${missing} tests without a TIMEOUT:\n  ${names}")
+endif()

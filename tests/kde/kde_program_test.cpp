@@ -1,0 +1,186 @@
+// The installed program on a private KWin, driven as a Plasma panel drives it: its tray item
+// over StatusNotifierItem and dbusmenu, with kscreen-doctor reading and changing the outputs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "desktop_session.h"
+#include "kwin_rig.h"
+
+namespace qozvar {
+namespace {
+
+using e2e::Environment;
+using e2e::RunCommand;
+using e2e::WaitUntil;
+using testing::KwinRig;
+
+const std::string kTools = QOZVAR_DESKTOP_TOOLS_DIR;
+
+// A program started in the background with exactly this environment, killed at the end.
+class Background {
+ public:
+  Background(const std::vector<std::string>& argv, const Environment& environment,
+             const std::string& log) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
+    freopen(log.c_str(), "w", stdout);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  ~Background() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // The exit status once it ended within the limit; -1 for a death by signal.
+  std::optional<int> WaitForExit() {
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!ended) return std::nullopt;
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Terminate() const { kill(pid_, SIGTERM); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+class KdeProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.Started());
+    for (const auto& [name, value] : rig_.Environment()) environment_[name] = value;
+    environment_["PATH"] = std::getenv("PATH");
+    environment_["LANG"] = "C";
+    environment_["QT_QPA_PLATFORM"] = "wayland";
+    environment_["XDG_CONFIG_HOME"] = environment_["HOME"] + "/.config";
+    // A sanitized build's program reads its options (the leak suppressions) as the test did.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment_[name] = value;
+    }
+    // Qt's tray registers only when a watcher is there at its first tray call.
+    watcher_ =
+        std::make_unique<Background>(std::vector<std::string>{kTools + "/qozvar-sni-watcher"},
+                                     environment_, environment_["HOME"] + "/watcher.log");
+    ASSERT_TRUE(WaitUntil([&] {
+      return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                         "string:org.kde.StatusNotifierWatcher"},
+                        environment_)
+                 .output.find("boolean true") != std::string::npos;
+    }));
+  }
+
+  void Launch() {
+    program_ = std::make_unique<Background>(std::vector<std::string>{QOZVAR_E2E_PROGRAM},
+                                            environment_, environment_["HOME"] + "/program.log");
+    ASSERT_EQ(Menu({"wait", "10"}).exit_status, 0) << Log();
+  }
+
+  std::optional<int> QuitByMenu() {
+    EXPECT_EQ(Menu({"click", "Quit"}).exit_status, 0);
+    return program_->WaitForExit();
+  }
+
+  e2e::CommandResult Menu(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{kTools + "/qozvar-dbusmenu"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunCommand(argv, environment_);
+  }
+  std::string MenuText() { return Menu({"text"}).output; }
+
+  std::string Log() const { return e2e::ReadFile(environment_.at("HOME") + "/program.log"); }
+
+  QJsonObject Output(const std::string& name) {
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(rig_.ScreenDoctor("-j")));
+    for (const QJsonValue& output : document.object()["outputs"].toArray()) {
+      if (output["name"].toString().toStdString() == name) return output.toObject();
+    }
+    return {};
+  }
+  double ScaleOf(const std::string& name) { return Output(name).value("scale").toDouble(); }
+
+  KwinRig rig_{2};
+  Environment environment_;
+  std::unique_ptr<Background> watcher_;
+  std::unique_ptr<Background> program_;
+};
+
+TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
+  Launch();
+  std::string menu = MenuText();
+  EXPECT_NE(menu.find("Virtual-0 >"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Virtual-1 >"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("[x] 1920x1080 - Native @ 60 Hz"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("960x540 - HiDPI @ 60 Hz"), std::string::npos) << menu;
+
+  // HiDPI, seen by kscreen-doctor, and back to Native.
+  ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0) << MenuText();
+  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
+  EXPECT_EQ(Output("Virtual-1").value("pos")["x"].toInt(), 960);
+  ASSERT_EQ(Menu({"click", "Virtual-0/1920x1080 - Native @ 60 Hz"}).exit_status, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 1; })) << Log();
+
+  // An output switched off by someone else leaves the menu and joins it again.
+  rig_.ScreenDoctor("output.Virtual-1.disable");
+  EXPECT_TRUE(WaitUntil([&] { return MenuText().find("Virtual-1 >") == std::string::npos; }))
+      << MenuText();
+  rig_.ScreenDoctor("output.Virtual-1.enable");
+  EXPECT_TRUE(WaitUntil([&] { return MenuText().find("Virtual-1 >") != std::string::npos; }))
+      << MenuText();
+
+  // The last choice is HiDPI on Virtual-1; the next launch puts it back.
+  ASSERT_EQ(Menu({"click", "Virtual-1/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 2; })) << Log();
+  EXPECT_EQ(QuitByMenu(), 0) << Log();
+  rig_.ScreenDoctor("output.Virtual-1.scale.1");
+  ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 1; }));
+
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 2; })) << Log();
+  menu = MenuText();
+  EXPECT_NE(menu.find("[x] 960x540 - HiDPI @ 60 Hz"), std::string::npos) << menu;
+  EXPECT_EQ(QuitByMenu(), 0) << Log();
+}
+
+// Qt's Wayland platform ends the process with _exit(1) from its own reader thread as soon as the
+// compositor is gone, before any handler of ours can run; the choices are saved when made, so
+// none is lost.
+TEST_F(KdeProgramTest, KWinGoneEndsTheRunWithTheChoicesSaved) {
+  Launch();
+  ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
+  rig_.KillCompositor();
+  EXPECT_TRUE(program_->WaitForExit().has_value()) << Log();
+  const std::string recent =
+      e2e::ReadFile(environment_["XDG_CONFIG_HOME"] + "/com.tamo.QozVar.prefs");
+  EXPECT_NE(recent.find("mode_1 = 960|540|1920|1080|HiDPI|60.00"), std::string::npos) << recent;
+}
+
+}  // namespace
+}  // namespace qozvar

@@ -1,0 +1,71 @@
+#include "kwin_rig.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace qozvar::testing {
+
+namespace {
+
+// Runs a shell command line; its standard output, "" when it failed.
+std::string Output(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string output;
+  char buffer[4096];
+  for (std::size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    output.append(buffer, count);
+  }
+  const int status = pclose(pipe);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : "";
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+KwinRig::KwinRig(int outputs) {
+  const std::string start = std::string(QOZVAR_KWIN_RIG_SCRIPT) + " start " +
+                            Quoted(folder_.Path()) + " " + std::to_string(outputs) + " >&2";
+  if (std::system(start.c_str()) != 0) return;
+  std::istringstream lines(ReadWholeFile(folder_ / "env"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) environment_[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+}
+
+KwinRig::~KwinRig() {
+  const std::string stop = std::string(QOZVAR_KWIN_RIG_SCRIPT) + " stop " + Quoted(folder_.Path());
+  [[maybe_unused]] const int status = std::system(stop.c_str());
+}
+
+std::string KwinRig::Socket() const {
+  const auto runtime = environment_.find("XDG_RUNTIME_DIR");
+  const auto display = environment_.find("WAYLAND_DISPLAY");
+  if (runtime == environment_.end() || display == environment_.end()) return "";
+  return runtime->second + "/" + display->second;
+}
+
+void KwinRig::KillCompositor() {
+  const std::string pid = ReadWholeFile(folder_ / "kwin.pid");
+  if (pid.empty()) return;
+  kill(-std::stoi(pid), SIGKILL);
+}
+
+std::string KwinRig::ScreenDoctor(const std::string& arguments) const {
+  // kscreen-doctor is a Qt 5 Wayland client; KSCREEN_BACKEND set makes its applies crash.
+  std::string command = "env -u KSCREEN_BACKEND -u DISPLAY QT_QPA_PLATFORM=wayland";
+  for (const auto& [name, value] : environment_) command += " " + name + "=" + Quoted(value);
+  return Output(command + " kscreen-doctor " + arguments + " 2>/dev/null");
+}
+
+}  // namespace qozvar::testing

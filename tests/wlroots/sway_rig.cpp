@@ -1,0 +1,119 @@
+#include "wlroots/sway_rig.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+namespace qozvar::testing {
+
+namespace {
+
+// The text as one word of a shell command line.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Capture(const std::string& command, bool* ok) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string output;
+  if (pipe == nullptr) {
+    if (ok != nullptr) *ok = false;
+    return output;
+  }
+  char buffer[4096];
+  while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
+    output.append(buffer, read);
+  }
+  const int status = pclose(pipe.release());
+  if (ok != nullptr) *ok = status == 0;
+  return output;
+}
+
+std::string Script() { return QOZVAR_SWAY_RIG_SCRIPT; }
+
+}  // namespace
+
+SwayRig::SwayRig(const SwayRigOptions& options) {
+  std::string command = "SWAY_RIG_OWNER_PID=" + std::to_string(getpid()) + " " + Script() +
+                        " start " + Quoted(folder_.Path()) + " --outputs " +
+                        std::to_string(options.outputs) + (options.on_x11 ? " --x11" : "") +
+                        " >/dev/null";
+  if (std::system(command.c_str()) != 0) return;
+  std::istringstream lines(ReadWholeFile(folder_ / "env"));
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) environment_[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  started_ = !environment_.empty();
+}
+
+SwayRig::~SwayRig() { Stop(); }
+
+void SwayRig::Stop() {
+  if (!started_) return;
+  std::system((Script() + " stop " + Quoted(folder_.Path())).c_str());
+  started_ = false;
+}
+
+std::string SwayRig::Log() const { return ReadWholeFile(folder_ / "sway.log"); }
+
+std::string SwayRig::SocketPath() const {
+  return environment_.at("XDG_RUNTIME_DIR") + "/" + environment_.at("WAYLAND_DISPLAY");
+}
+
+std::string SwayRig::Run(const std::string& command, bool* ok) const {
+  std::string line = "env";
+  for (const auto& [name, value] : environment_) line += " " + name + "=" + Quoted(value);
+  return Capture(line + " sh -c " + Quoted(command) + " 2>/dev/null", ok);
+}
+
+bool SwayRig::Swaymsg(const std::string& arguments) const {
+  bool ok = false;
+  Run("swaymsg " + arguments, &ok);
+  return ok;
+}
+
+std::vector<SwayOutput> SwayRig::Outputs() const {
+  const std::string report = Run(
+      "swaymsg -r -t get_outputs | jq -r '.[] | [.name, .active, .rect.x, .rect.y, .rect.width, "
+      ".rect.height, .scale, .current_mode.width, .current_mode.height, .current_mode.refresh, "
+      ".make, .model, .serial] | @tsv'");
+  std::vector<SwayOutput> outputs;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() < 10) continue;
+    fields.resize(13);
+    SwayOutput output;
+    output.name = fields[0];
+    output.active = fields[1] == "true";
+    output.x = std::stoll(fields[2]);
+    output.y = std::stoll(fields[3]);
+    output.width = std::stoll(fields[4]);
+    output.height = std::stoll(fields[5]);
+    output.scale = std::stod(fields[6]);
+    output.pixel_width = std::stoll(fields[7]);
+    output.pixel_height = std::stoll(fields[8]);
+    output.refresh_mhz = std::stoll(fields[9]);
+    output.make = fields[10];
+    output.model = fields[11];
+    output.serial = fields[12];
+    outputs.push_back(output);
+  }
+  return outputs;
+}
+
+bool SwayRig::CloseOutput(const std::string& name) const {
+  const std::string command = Script() + " close-output " + Quoted(folder_.Path()) + " " +
+                              Quoted(name) + " " + Quoted(QOZVAR_XTOOL) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace qozvar::testing

@@ -1,0 +1,68 @@
+// A private sway (scripts/sway-rig.sh) for one test, and swaymsg as the independent view of its
+// outputs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+
+namespace qozvar::testing {
+
+struct SwayRigOptions {
+  int outputs = 2;
+  bool on_x11 = false;  // outputs are Xvfb windows and can be removed
+};
+
+// One output as `swaymsg -t get_outputs` reports it.
+struct SwayOutput {
+  std::string name;
+  bool active = false;
+  std::int64_t x = 0;  // layout rectangle, logical pixels
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  double scale = 1;
+  std::int64_t pixel_width = 0;  // current mode
+  std::int64_t pixel_height = 0;
+  std::int64_t refresh_mhz = 0;
+  std::string make;
+  std::string model;
+  std::string serial;
+};
+
+class SwayRig {
+ public:
+  explicit SwayRig(const SwayRigOptions& options = {});
+  ~SwayRig();
+  SwayRig(const SwayRig&) = delete;
+  SwayRig& operator=(const SwayRig&) = delete;
+
+  bool started() const { return started_; }
+  const std::string& folder() const { return folder_.Path(); }
+  std::string Log() const;  // sway's output, for failure messages
+  // The compositor's socket as an absolute path, for a client in this process.
+  std::string SocketPath() const;
+  // NAME=VALUE pairs a client of the rig runs with (WAYLAND_DISPLAY, XDG_RUNTIME_DIR, bus, HOME).
+  const std::map<std::string, std::string>& Environment() const { return environment_; }
+
+  // The standard output of a shell command run in the rig's environment; `ok` false when it
+  // exits with another status than 0.
+  std::string Run(const std::string& command, bool* ok = nullptr) const;
+  // swaymsg with these arguments (quoted by the caller); true when sway says it succeeded.
+  bool Swaymsg(const std::string& arguments) const;
+  std::vector<SwayOutput> Outputs() const;
+  // Ends the rig now (a lost compositor); the destructor then has nothing left to stop.
+  void Stop();
+  // Removes an output of an on_x11 rig by closing its window.
+  bool CloseOutput(const std::string& name) const;
+
+ private:
+  ScratchFolder folder_{"sway"};
+  std::map<std::string, std::string> environment_;
+  bool started_ = false;
+};
+
+}  // namespace qozvar::testing

@@ -1,0 +1,149 @@
+// The installed program on a private sway, driven over the tray protocol as a panel (waybar)
+// does, with swaymsg as the independent view of the outputs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dbus_menu.h"
+#include "desktop_session.h"
+#include "e2e_fixture.h"
+#include "wlroots/sway_rig.h"
+
+namespace qozvar {
+namespace {
+
+using e2e::Environment;
+using e2e::TrayProgram;
+using e2e::WaitUntil;
+using testing::SwayOutput;
+using testing::SwayRig;
+
+constexpr const char* kDisplay = "headless headless";  // make and model of sway's outputs
+constexpr const char* kHiDpi = "960x540 - HiDPI @ 60 Hz";
+
+class WlrootsProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1});
+    ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
+    ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
+    for (const auto& [name, value] : rig_->Environment()) environment_[name] = value;
+    environment_["PATH"] = std::getenv("PATH");
+    environment_["QT_QPA_PLATFORM"] = "wayland";
+    // A sanitized build's program reads its options (the leak suppressions) as the test did.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) environment_[name] = value;
+    }
+    // Qt's tray registers only when a watcher is there at its first tray call.
+    watcher_ =
+        std::make_unique<TrayProgram>(std::string(QOZVAR_DESKTOP_TOOLS_DIR) + "/qozvar-sni-watcher",
+                                      rig_->folder(), environment_);
+    bus_ = QDBusConnection::connectToBus(
+        QString::fromStdString(environment_.at("DBUS_SESSION_BUS_ADDRESS")), "wlroots-test");
+    ASSERT_TRUE(bus_->isConnected());
+    ASSERT_TRUE(WaitUntil([&] {
+      return bus_->interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+    }));
+  }
+
+  void TearDown() override {
+    if (HasFailure() && program_) std::cerr << "program output:\n" << program_->Log();
+    program_.reset();
+    watcher_.reset();
+    if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
+    bus_.reset();
+    rig_.reset();
+  }
+
+  void Launch() {
+    address_.reset();
+    program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, rig_->folder(), environment_);
+    address_ = e2e::WaitForProgramMenu(*bus_);
+    ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
+  }
+
+  std::optional<desktop::MenuNode> Menu() { return desktop::FetchMenu(*bus_, *address_); }
+
+  const desktop::MenuNode* Item(const desktop::MenuNode& menu, const QStringList& labels) {
+    return desktop::FindByLabelPath(menu, labels);
+  }
+
+  void Choose(const QStringList& labels) {
+    const std::optional<desktop::MenuNode> menu = Menu();
+    ASSERT_TRUE(menu);
+    const desktop::MenuNode* item = Item(*menu, labels);
+    ASSERT_NE(item, nullptr) << desktop::MenuToText(*menu).toStdString();
+    ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, item->id));
+  }
+
+  double SwayScale() {
+    for (const SwayOutput& output : rig_->Outputs()) {
+      if (output.name == "HEADLESS-1") return output.scale;
+    }
+    return 0;
+  }
+
+  int DisplaySubmenus() {
+    const std::optional<desktop::MenuNode> menu = Menu();
+    int count = 0;
+    if (menu) {
+      for (const desktop::MenuNode& item : menu->children) count += item.label == kDisplay;
+    }
+    return count;
+  }
+
+  std::unique_ptr<SwayRig> rig_;
+  Environment environment_;
+  std::unique_ptr<TrayProgram> watcher_;
+  std::unique_ptr<TrayProgram> program_;
+  std::optional<QDBusConnection> bus_;
+  std::optional<desktop::MenuAddress> address_;
+};
+
+TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
+  Launch();
+  std::optional<desktop::MenuNode> menu = Menu();
+  ASSERT_TRUE(menu);
+  const desktop::MenuNode* native = Item(*menu, {kDisplay, "1920x1080 - Native @ 60 Hz"});
+  ASSERT_NE(native, nullptr) << desktop::MenuToText(*menu).toStdString();
+  EXPECT_TRUE(native->checked());
+
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    menu = Menu();
+    const desktop::MenuNode* hidpi = menu ? Item(*menu, {kDisplay, kHiDpi}) : nullptr;
+    return hidpi != nullptr && hidpi->checked();
+  })) << (menu ? desktop::MenuToText(*menu).toStdString() : "");
+
+  ASSERT_TRUE(rig_->Swaymsg("create_output"));
+  EXPECT_TRUE(WaitUntil([&] { return DisplaySubmenus() == 2; }));
+}
+
+TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  Choose({"Quit"});
+  EXPECT_EQ(program_->WaitForExit(), 0);
+
+  ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 scale 1"));  // someone puts it back
+  ASSERT_EQ(SwayScale(), 1);
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+}
+
+}  // namespace
+}  // namespace qozvar
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);  // QtDBus wants an application object
+  return RUN_ALL_TESTS();
+}
