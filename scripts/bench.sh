@@ -139,7 +139,7 @@ menu_field() {
 # modes_and_us DISPLAYS MODES: the menu's total mode count and its time per mode.
 modes_and_us() { echo "$(($1 * $2)) $(per_mode_us "$1" "$2")"; }
 per_mode_us() {
-  awk -v s="$(menu_field "BM_BuildStatusMenuGrowth/$1/$2/repeats:5_median" 11)" \
+  awk -v s="$(menu_field "BM_BuildStatusMenuGrowth/$1/$2/repeats:15_median" 11)" \
     'BEGIN { printf "%.1f", s * 1e6 }'
 }
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
