@@ -47,6 +47,11 @@ set(QOZVAR_SYMBOLIC_BUILD_DIR ${CMAKE_BINARY_DIR}/share/icons/hicolor/symbolic/a
 configure_file(${QOZVAR_DATA_DIR}/qoz.svg ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg COPYONLY)
 install(FILES ${QOZVAR_SYMBOLIC_BUILD_DIR}/qoz-var-symbolic.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+# The same icon unthemed, directly in that folder: a host that makes the folder its only icon
+# search path (waybar) finds no hicolor index there and looks up unthemed icons only.
+configure_file(${QOZVAR_DATA_DIR}/qoz.svg ${CMAKE_BINARY_DIR}/share/icons/qoz-var-symbolic.svg COPYONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/icons/qoz-var-symbolic.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 add_custom_target(qozvar_assets ALL DEPENDS ${QOZVAR_ASSET_FILES})
 
@@ -64,3 +69,5 @@ foreach(size ${QOZVAR_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}/qoz-var.png
     DESTINATION ${QOZVAR_HICOLOR_DIR}/${size}x${size}/apps)
 endforeach()
+install(FILES ${QOZVAR_DATA_DIR}/com.tamo.Qoz-Var.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -24,6 +24,8 @@ packages=(
   dbus dbus-x11 trayer imagemagick libxtst-dev libxcb1-dev libsm-dev
   # real panels as tray hosts for the hosts tests
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
+  # waybar on sway as a tray host: screenshots with grim, clicks on sway-on-Xvfb with xdotool
+  waybar grim xdotool
   # KDE Plasma back end (Wayland client, KDE's protocol XML) and its tests: the test
   # compositor (libwayland-server), a private KWin, kscreen-doctor, Qt's Wayland platforms
   libwayland-dev plasma-wayland-protocols kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland
@@ -32,6 +34,8 @@ packages=(
   wayland-protocols librust-wayland-protocols-dev sway wlr-randr xvfb jq
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
+  # the Debian package and its checks: build, lintian, desktop entry and AppStream metadata
+  debhelper dpkg-dev lintian desktop-file-utils appstream appstream-compose
   # a German locale, to prove that numbers are written the same whatever the locale
   locales
 )

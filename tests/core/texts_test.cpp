@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadLanguageTable, StopsAtTheEndMarkAndReplacesWhatWasThere) {
   FakePlatform fakes;
   ProgramState state(fakes.Services());
-  state.text_map[u"stale"] = u"x";
+  state.text_map.emplace(u"stale", Text(1, u'x'));
   static constexpr char16_t kTable[] =
       u"a\0"
       u"A\0"

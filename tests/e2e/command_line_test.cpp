@@ -25,7 +25,7 @@ qsizetype RegisteredItems(const QDBusConnection& bus) {
 class CommandLine : public EndToEnd {
  protected:
   CommandResult Run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{QOZVAR_E2E_PROGRAM};
+    std::vector<std::string> argv{ProgramUnderTest()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunCommand(argv, desktop_->environment());
   }
@@ -151,7 +151,7 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
 
   Environment no_display = desktop_->environment();
   no_display["DISPLAY"] = ":9999";
-  const CommandResult none = RunCommand({QOZVAR_E2E_PROGRAM, "list"}, no_display);
+  const CommandResult none = RunCommand({ProgramUnderTest(), "list"}, no_display);
   EXPECT_EQ(none.exit_status, 5) << none.output;
   EXPECT_EQ(none.output, "qoz-var: cannot open the X display \":9999\"\n");
 }

@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qozvar::e2e {
 
@@ -31,6 +32,12 @@ std::vector<std::string> TopLevelLabels(const MenuNode& menu) {
     labels.push_back(item.is_separator ? "----" : item.label.toStdString());
   }
   return labels;
+}
+
+std::string ProgramUnderTest() {
+  const char* prefix = std::getenv("QOZVAR_E2E_PREFIX");
+  if (prefix == nullptr || *prefix == '\0') return QOZVAR_E2E_PROGRAM;
+  return std::string(prefix) + "/bin/qoz-var";
 }
 
 void EndToEnd::StartDesktop(const DesktopOptions& options) {

@@ -37,6 +37,11 @@ struct DisplaySubmenu {
 DisplaySubmenu SplitDisplaySubmenu(const desktop::MenuNode& submenu);
 std::vector<std::string> TopLevelLabels(const desktop::MenuNode& menu);  // "----" for separators
 
+// The program under test: bin/qoz-var of the prefix named by QOZVAR_E2E_PREFIX (a package's
+// contents unpacked, say), else of the prefix that the tests' own install step fills. The
+// end-to-end tests of this folder run it in place of QOZVAR_E2E_PROGRAM.
+std::string ProgramUnderTest();
+
 // The menu of the program's tray item once it offers its Quit item; nothing when that does not
 // happen within ten seconds.
 std::optional<desktop::MenuAddress> WaitForProgramMenu(const QDBusConnection& bus);
@@ -49,7 +54,7 @@ class EndToEnd : public ::testing::Test {
   // Starts the program (by default the one installed for the tests); with a tray watcher, waits
   // until its menu is readable over D-Bus. `changes` replace variables of the desktop's
   // environment for this run.
-  void Launch(const Environment& changes = {}, const std::string& executable = QOZVAR_E2E_PROGRAM);
+  void Launch(const Environment& changes = {}, const std::string& executable = ProgramUnderTest());
   // Chooses Quit and returns the exit status once the program has ended.
   std::optional<int> QuitByMenu();
 

@@ -4,20 +4,19 @@
 
 #include <QImage>
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <set>
 #include <sstream>
 
 #include "e2e_fixture.h"
+#include "icon_on_panel.h"
 
 namespace qozvar::e2e {
 namespace {
 
 // Both panels sit at the top of the first output, 28 pixels high.
 constexpr int kPanelStripHeight = 40;
-constexpr double kLeastContrast = 3.0;
 
 struct PanelCase {
   const char* name;
@@ -34,61 +33,6 @@ const PanelCase kCases[] = {
     {"LxqtLightOffIconPath", "lxqt", "light", false, 3},
     {"LxqtLightOnIconPath", "lxqt", "light", true, 3},
 };
-
-double Luminance(QRgb pixel) {
-  const auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
-         0.0722 * linear(qBlue(pixel));
-}
-
-double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
-
-bool Differs(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-             std::abs(qBlue(a) - qBlue(b)) >
-         24;
-}
-
-struct IconOnPanel {
-  QRect area;           // the rightmost group of pixels that the program changed
-  double contrast = 0;  // WCAG ratio of the icon's ink against the panel's background there
-};
-
-// The item is the rightmost thing the program adds to the panel's strip (LXQt also moves its
-// handle left of it). Its ink is the colour of its fully drawn pixels: of the pixels it changed,
-// each compared with the same pixel before it came, the contrast that the top tenth reach (most
-// of the others are the thin strokes' anti-aliased edges, part ink and part panel).
-std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width) {
-  std::vector<int> changed_columns;
-  for (int x = width - 1; x >= 0; --x) {
-    for (int y = 0; y < kPanelStripHeight; ++y) {
-      if (Differs(before.pixel(x, y), after.pixel(x, y))) {
-        changed_columns.push_back(x);
-        break;
-      }
-    }
-  }
-  if (changed_columns.empty()) return std::nullopt;
-  int left = changed_columns.front();
-  for (int x : changed_columns) {
-    if (left - x > 2) break;
-    left = x;
-  }
-  std::vector<double> contrasts;
-  QRect area;
-  for (int x = left; x <= changed_columns.front(); ++x) {
-    for (int y = 0; y < kPanelStripHeight; ++y) {
-      if (!Differs(before.pixel(x, y), after.pixel(x, y))) continue;
-      contrasts.push_back(Contrast(Luminance(after.pixel(x, y)), Luminance(before.pixel(x, y))));
-      area |= QRect(x, y, 1, 1);
-    }
-  }
-  std::sort(contrasts.begin(), contrasts.end());
-  return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
-}
 
 class PanelHost : public EndToEnd, public ::testing::WithParamInterface<PanelCase> {
  protected:
@@ -111,7 +55,7 @@ class PanelHost : public EndToEnd, public ::testing::WithParamInterface<PanelCas
   // The program installed under ~/.local of the desktop's HOME, where icon themes are looked up.
   std::string InstallOnIconPath() {
     const std::filesystem::path prefix =
-        std::filesystem::path(QOZVAR_E2E_PROGRAM).parent_path().parent_path();
+        std::filesystem::path(ProgramUnderTest()).parent_path().parent_path();
     const std::filesystem::path local =
         std::filesystem::path(desktop_->environment().at("HOME")) / ".local";
     std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
@@ -182,7 +126,7 @@ std::vector<std::string> ComplaintsAboutTheItem(const std::string& log) {
 TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePanelsMenu) {
   const PanelCase& host = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartDesktop({.panel = host.panel, .look = host.look}));
-  const std::string program = host.on_icon_path ? InstallOnIconPath() : QOZVAR_E2E_PROGRAM;
+  const std::string program = host.on_icon_path ? InstallOnIconPath() : ProgramUnderTest();
   const std::vector<XrandrOutput> outputs = Outputs();
   const XrandrOutput* first = FindOutput(outputs, "DUMMY0");
   ASSERT_NE(first, nullptr);
@@ -196,7 +140,7 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
   QImage shown;
   ASSERT_TRUE(WaitUntil([&] {
     const QImage now = Screenshot("icon");
-    const auto found = FindIcon(before, now, panel_width);
+    const auto found = FindIcon(before, now, panel_width, kPanelStripHeight);
     const bool settled = found && icon && found->area == icon->area && now == shown;
     icon = found;
     shown = now;

@@ -1,0 +1,64 @@
+#include "icon_on_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace qozvar::e2e {
+namespace {
+
+double Luminance(QRgb pixel) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
+         0.0722 * linear(qBlue(pixel));
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+bool Differs(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+             std::abs(qBlue(a) - qBlue(b)) >
+         24;
+}
+
+}  // namespace
+
+// The item is the rightmost thing the program adds to the panel's strip (LXQt also moves its
+// handle left of it). Its ink is the colour of its fully drawn pixels: of the pixels it changed,
+// each compared with the same pixel before it came, the contrast that the top tenth reach (most
+// of the others are the thin strokes' anti-aliased edges, part ink and part panel).
+std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width,
+                                    int strip_height) {
+  std::vector<int> changed_columns;
+  for (int x = width - 1; x >= 0; --x) {
+    for (int y = 0; y < strip_height; ++y) {
+      if (Differs(before.pixel(x, y), after.pixel(x, y))) {
+        changed_columns.push_back(x);
+        break;
+      }
+    }
+  }
+  if (changed_columns.empty()) return std::nullopt;
+  int left = changed_columns.front();
+  for (int x : changed_columns) {
+    if (left - x > 2) break;
+    left = x;
+  }
+  std::vector<double> contrasts;
+  QRect area;
+  for (int x = left; x <= changed_columns.front(); ++x) {
+    for (int y = 0; y < strip_height; ++y) {
+      if (!Differs(before.pixel(x, y), after.pixel(x, y))) continue;
+      contrasts.push_back(Contrast(Luminance(after.pixel(x, y)), Luminance(before.pixel(x, y))));
+      area |= QRect(x, y, 1, 1);
+    }
+  }
+  std::sort(contrasts.begin(), contrasts.end());
+  return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
+}
+
+}  // namespace qozvar::e2e
