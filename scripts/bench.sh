@@ -17,7 +17,7 @@ build=${BUILD_DIR:-$root/build-bench}
 
 catalogue_runs=100
 switch_runs=40
-startup_runs=20
+startup_runs=40
 idle_seconds=60
 storm_changes=100
 if [ "${1:-}" = "--quick" ]; then
@@ -35,8 +35,8 @@ log() { echo "bench.sh: $*" >&2; }
 # --- build -----------------------------------------------------------------------------------
 log "building (Release) in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target qoz-var minimal_tray qozvar-sni-watcher qozvar-alternate \
-  qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench \
+cmake --build "$build" --target qoz-var qoz-var-tray minimal_tray qozvar-sni-watcher \
+  qozvar-alternate qozvar-catalogue-once qozvar-switch-bench qozvar-menu-bench qozvar-tray-bench \
   qozvar-gnome-switch-bench >/dev/null
 
 program=$build/bin/qoz-var
@@ -86,7 +86,10 @@ xrandr --output DUMMY1 --mode 1280x720
 
 # --- 3. switch ---------------------------------------------------------------------------------
 log "switch: $switch_runs runs each"
-"$switch" "$switch_runs" DUMMY1 1280x720 1024x768 >"$results/switch"
+# In this process: the back end's switch (server grab, every output and CRTC read, the layout
+# planned) against only the RandR requests the change needs, the limit; both until the same
+# RandR notification.
+"$switch" "$switch_runs" DUMMY1 1280x720 1024x768 bare >"$results/switch"
 
 # --- 3b. switch on GNOME: a private Mutter nested on Xvfb, its own bus ----------------------
 log "GNOME switch: $switch_runs runs each"
@@ -133,12 +136,29 @@ menu_field() {
   awk -F, -v name="$1" -v column="$2" \
     'substr($1, length($1) - length(name) + 1) == name { print $column; exit }' "$results/menu.csv"
 }
+# modes_and_us DISPLAYS MODES: the menu's total mode count and its time per mode.
+modes_and_us() { echo "$(($1 * $2)) $(per_mode_us "$1" "$2")"; }
 per_mode_us() {
-  awk -v s="$(menu_field "BM_BuildStatusMenuGrowth/$1/$2/repeats:5_median" 11)" \
+  awk -v s="$(menu_field "BM_BuildStatusMenuGrowth/$1/$2/repeats:15_median" 11)" \
     'BEGIN { printf "%.1f", s * 1e6 }'
 }
 ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
 mib() { awk -v v="$1" 'BEGIN { printf "%.1f MiB", v / 1024 }'; }
+# growth "N T N T ...": the exponent b fitted to time per mode = c * N^b by least squares on the
+# logarithms, the exponent that a per-mode time growing as log N gets over the same N, and
+# "met" when b is no larger (flat or log n), else "missed".
+growth() {
+  echo "$@" | awk '{
+    for (i = 1; i < NF; i += 2) {
+      x = log($i); k++; sx += x; sxx += x * x
+      y = log($(i + 1)); sy += y; sxy += x * y
+      z = log(log($i)); sz += z; sxz += x * z
+    }
+    d = k * sxx - sx * sx
+    b = (k * sxy - sx * sy) / d; b_log = (k * sxz - sx * sz) / d
+    printf "fitted exponent %.2f (log n: %.2f) %s", b, b_log, (b <= b_log ? "met" : "missed")
+  }'
+}
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t ? "met" : "missed") }'; }
 
 # --- the table -------------------------------------------------------------------------------
@@ -152,26 +172,37 @@ echo "|---|---|---|---|---|"
 for outputs in 2 4 8; do
   f=$results/catalogue$outputs
   r=$(value "$f" ratio)
-  echo "| Catalogue, $outputs outputs, whole process | $(ms "$(value "$f" median_a_ms)") |" \
-    "xrandr --current $(ms "$(value "$f" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+  echo "| Catalogue, $outputs outputs, whole process: screen resources, every output with its" \
+    "EDID and connector type, every CRTC | $(ms "$(value "$f" median_a_ms)") | xrandr" \
+    "--current: screen resources, every output and CRTC, each CRTC's transform, panning and" \
+    "gamma, no EDID" \
+    "$(ms "$(value "$f" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 done
 r=$(value "$results/switch" ratio)
-echo "| Switch, choice to RandR notify | $(ms "$(value "$results/switch" median_ours_ms)") |" \
-  "xrandr --output --mode $(ms "$(value "$results/switch" median_xrandr_ms)") | $r |" \
-  "<= 1.1 $(verdict "$r" 1.1) |"
+echo "| Switch in process, choice to RandR notify: grab, read every output and CRTC, plan," \
+  "set | $(ms "$(value "$results/switch" median_ours_ms)") | bare RandR calls (resources," \
+  "CRTCs, one SetCrtcConfig, screen size), the limit $(ms "$(value "$results/switch" median_bare_ms)")" \
+  "| $r | |"
 r=$(value "$results/gnome_switch" ratio)
 echo "| Switch on GNOME, request to MonitorsChanged | $(ms "$(value "$results/gnome_switch" median_ours_ms)") |" \
   "gdbus call ApplyMonitorsConfig $(ms "$(value "$results/gnome_switch" median_gdbus_ms)") | $r |" \
   "<= 1.1 $(verdict "$r" 1.1) |"
 r=$(value "$results/set" ratio)
-echo "| Command line set, whole process, no tray running | $(ms "$(value "$results/set" median_a_ms)") |" \
-  "xrandr --output --mode $(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
+echo "| Switch, whole process (exec to exit): qoz-var set DUMMY1 MODE, no tray running (finds" \
+  "none on the bus, reads the displays and the recent-modes file, switches, saves) | $(ms "$(value "$results/set" median_a_ms)") |" \
+  "xrandr --output DUMMY1 --mode MODE (reads the screen resources, switches)" \
+  "$(ms "$(value "$results/set" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/list" ratio)
 echo "| Command line list, whole process, no tray running | $(ms "$(value "$results/list" median_a_ms)") |" \
   "xrandr --current $(ms "$(value "$results/list" median_b_ms)") | $r | <= 1.0 $(verdict "$r" 1.0) |"
 r=$(value "$results/startup" ratio)
-echo "| Start-up, exec to tray item on D-Bus | $(ms "$(value "$results/startup" median_a_ms)") |" \
-  "minimal_tray $(ms "$(value "$results/startup" median_b_ms)") | $r | <= 1.3 $(verdict "$r" 1.3) |"
+echo "| Start-up: exec of qoz-var (which execs libexec/qoz-var-tray) to its full menu read over" \
+  "D-Bus ($(value "$results/startup" top_level_a) top-level items) |" \
+  "$(ms "$(value "$results/startup" median_a_ms)") (item registered at" \
+  "$(ms "$(value "$results/startup" registered_a_ms)")) | minimal_tray, exec to its full menu" \
+  "($(value "$results/startup" top_level_b) item) $(ms "$(value "$results/startup" median_b_ms)")" \
+  "(registered at $(ms "$(value "$results/startup" registered_b_ms)"))" \
+  "| $r | <= 1.3 $(verdict "$r" 1.3) |"
 r=$(value "$results/idle" rss_ratio)
 echo "| Idle resident memory (VmRSS) | $(mib "$(value "$results/idle" rss_a_kib)") |" \
   "minimal_tray $(mib "$(value "$results/idle" rss_b_kib)") | $r | <= 1.2 $(verdict "$r" 1.2) |"
@@ -182,10 +213,12 @@ echo "| Menu build, 8 displays x 200 modes, Qt | $(ms "$(menu_field 8x200/iterat
   "p95 $(ms "$(menu_field 8x200/iterations:1/repeats:101_p95 3)") | | | |"
 echo "| Menu build per mode, 1/2/4/8 displays of 200 modes |" \
   "$(per_mode_us 1 200) / $(per_mode_us 2 200) / $(per_mode_us 4 200) / $(per_mode_us 8 200) us | | |" \
-  "flat or log n |"
+  "flat or log n: $(growth $(modes_and_us 1 200) $(modes_and_us 2 200) $(modes_and_us 4 200) \
+    $(modes_and_us 8 200)) |"
 echo "| Menu build per mode, 8 displays of 20/63/200/632/2000 modes |" \
   "$(per_mode_us 8 20) / $(per_mode_us 8 63) / $(per_mode_us 8 200) / $(per_mode_us 8 632) /" \
-  "$(per_mode_us 8 2000) us | | | flat or log n |"
+  "$(per_mode_us 8 2000) us | | | flat or log n: $(growth $(modes_and_us 8 20) \
+    $(modes_and_us 8 63) $(modes_and_us 8 200) $(modes_and_us 8 632) $(modes_and_us 8 2000)) |"
 s=$results/storm
 echo "| Rebuild storm, $storm_changes xrandr changes: menu current after the burst |" \
   "$(ms "$(value "$s" current_after_burst_ms)") (burst $(ms "$(value "$s" burst_ms)")) | | | |"

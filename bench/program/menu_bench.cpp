@@ -139,7 +139,8 @@ void RegisterBenchmarks(MenuRig& rig) {
         for (auto _ : state) rig.Build();
         CountModes(state, displays, modes);
       });
-  growth->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  // Fifteen builds each: a median steady enough on a busy machine for the fitted exponent.
+  growth->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
   for (const int displays : {1, 2, 4, 8}) growth->Args({displays, 200});
   for (const int modes : {20, 63, 632, 2000}) growth->Args({8, modes});
 }

@@ -2,7 +2,8 @@
 // against a reference program in the same run.
 //
 // Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE
-//          exec to the tray item registered with the watcher, one of each in turn
+//          exec to the item's full menu read over D-Bus as a host reads it (every top-level
+//          item that the settled menu of an untimed first run has), one of each in turn
 //        qozvar-tray-bench idle SECONDS PROGRAM REFERENCE
 //          both running side by side: resident memory after start-up, and the context
 //          switches of all their threads over SECONDS of idle
@@ -14,8 +15,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,33 +70,91 @@ void StopTray(TrayRegistrations& registrations, pid_t pid) {
   registrations.WaitUntilNoItem(5);
 }
 
-int Startup(TrayRegistrations& registrations, int runs, const std::string& program,
-            const std::string& reference) {
-  // Both once untimed, for the page cache.
-  for (const std::string* each : {&program, &reference}) {
-    double ignored = 0;
-    const pid_t pid = StartTray(registrations, *each, ignored);
-    if (pid < 0) return Fail("a program registers no tray item");
-    StopTray(registrations, pid);
+// The labels of the menu's top-level items (separators left out); nothing when it cannot be
+// read.
+std::optional<std::set<QString>> TopLevelLabels(const QDBusConnection& bus) {
+  const auto address = qozvar::desktop::FindRegisteredMenu(bus);
+  if (!address) return std::nullopt;
+  const auto menu = qozvar::desktop::FetchMenu(bus, *address);
+  if (!menu) return std::nullopt;
+  std::set<QString> labels;
+  for (const qozvar::desktop::MenuNode& item : menu->children) {
+    if (!item.is_separator) labels.insert(item.label);
   }
+  return labels;
+}
+
+// The settled menu's top-level labels: `program` started and left a while to build it.
+std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registrations,
+                                                 const QDBusConnection& bus,
+                                                 const std::string& program) {
+  double ignored = 0;
+  const pid_t pid = StartTray(registrations, program, ignored);
+  if (pid < 0) return std::nullopt;
+  qozvar::bench::SleepSeconds(kSettleSeconds);
+  auto labels = TopLevelLabels(bus);
+  StopTray(registrations, pid);
+  if (labels && labels->empty()) return std::nullopt;
+  return labels;
+}
+
+// Starts `program` and waits until a host reading its item's menu finds every label of
+// `wanted` at the top level. The seconds from the exec to that read's answer, negative on
+// failure; those to the item's registration in `registered_seconds`.
+double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection& bus,
+                         const std::string& program, const std::set<QString>& wanted,
+                         double& registered_seconds) {
+  const double start = NowSeconds();
+  const pid_t pid = StartTray(registrations, program, registered_seconds);
+  if (pid < 0) return -1;
+  double complete_at = -1;
+  registrations.WaitForMenuChange(
+      [&] {
+        const auto labels = TopLevelLabels(bus);
+        if (!labels ||
+            !std::includes(labels->begin(), labels->end(), wanted.begin(), wanted.end())) {
+          return false;
+        }
+        complete_at = NowSeconds();
+        return true;
+      },
+      kMenuTimeoutSeconds);
+  StopTray(registrations, pid);
+  return complete_at < 0 ? -1 : complete_at - start;
+}
+
+int Startup(TrayRegistrations& registrations, const QDBusConnection& bus, int runs,
+            const std::string& program, const std::string& reference) {
+  // Both once untimed, for the page cache and for the menu each has once settled.
+  const auto program_items = SettledTopLevel(registrations, bus, program);
+  const auto reference_items = SettledTopLevel(registrations, bus, reference);
+  if (!program_items || !reference_items) return Fail("a program shows no tray menu");
   std::vector<double> ours;
   std::vector<double> theirs;
+  std::vector<double> ours_registered;
+  std::vector<double> theirs_registered;
   for (int run = 0; run < runs; ++run) {
     const bool ours_first = run % 2 == 0;
     for (const bool is_ours : {ours_first, !ours_first}) {
-      double seconds = 0;
-      const pid_t pid = StartTray(registrations, is_ours ? program : reference, seconds);
-      if (pid < 0) return Fail("a program registered no tray item during the runs");
-      StopTray(registrations, pid);
+      double registered = 0;
+      const double seconds =
+          StartupToFullMenu(registrations, bus, is_ours ? program : reference,
+                            is_ours ? *program_items : *reference_items, registered);
+      if (seconds < 0) return Fail("a program's full menu never showed during the runs");
       (is_ours ? ours : theirs).push_back(seconds * 1000);
+      (is_ours ? ours_registered : theirs_registered).push_back(registered * 1000);
     }
   }
   const double median_ours = qozvar::bench::Median(ours);
   const double median_theirs = qozvar::bench::Median(theirs);
-  std::printf("median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n",
-              median_ours, median_theirs, qozvar::bench::Percentile(ours, 0.95),
-              qozvar::bench::Percentile(theirs, 0.95),
-              median_theirs > 0 ? median_ours / median_theirs : 0.0);
+  std::printf(
+      "median_a_ms=%.3f\nmedian_b_ms=%.3f\np95_a_ms=%.3f\np95_b_ms=%.3f\nratio=%.3f\n"
+      "top_level_a=%zu\ntop_level_b=%zu\nregistered_a_ms=%.3f\nregistered_b_ms=%.3f\n",
+      median_ours, median_theirs, qozvar::bench::Percentile(ours, 0.95),
+      qozvar::bench::Percentile(theirs, 0.95),
+      median_theirs > 0 ? median_ours / median_theirs : 0.0, program_items->size(),
+      reference_items->size(), qozvar::bench::Median(ours_registered),
+      qozvar::bench::Median(theirs_registered));
   return 0;
 }
 
@@ -230,7 +291,7 @@ int main(int argc, char** argv) {
   if (!registrations.Listening()) return Fail("cannot follow the tray watcher");
 
   if (command == "startup" && args.size() == 4) {
-    return Startup(registrations, count, args[2], args[3]);
+    return Startup(registrations, bus, count, args[2], args[3]);
   }
   if (command == "idle" && args.size() == 4) return Idle(registrations, count, args[2], args[3]);
   if (command == "storm" && args.size() == 7) {

@@ -16,14 +16,20 @@ namespace {
 constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
+constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
+// A menu published without a LayoutUpdated is still found this soon.
+constexpr int kMenuRecheckMs = 20;
 
 }  // namespace
 
 TrayRegistrations::TrayRegistrations(QDBusConnection bus) : bus_(std::move(bus)) {
-  listening_ = bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface,
-                            "StatusNotifierItemRegistered", this, SLOT(OnRegistered(QString))) &&
-               bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface,
-                            "StatusNotifierItemUnregistered", this, SLOT(OnUnregistered(QString)));
+  listening_ =
+      bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface, "StatusNotifierItemRegistered",
+                   this, SLOT(OnRegistered(QString))) &&
+      bus_.connect(kWatcherService, kWatcherPath, kWatcherInterface,
+                   "StatusNotifierItemUnregistered", this, SLOT(OnUnregistered(QString))) &&
+      bus_.connect(QString(), QString(), kMenuInterface, "LayoutUpdated", this,
+                   SLOT(OnLayoutUpdated()));
 }
 
 void TrayRegistrations::Clear() { last_.reset(); }
@@ -34,6 +40,8 @@ void TrayRegistrations::OnRegistered(const QString& entry) {
 }
 
 void TrayRegistrations::OnUnregistered(const QString&) { emit Changed(); }
+
+void TrayRegistrations::OnLayoutUpdated() { emit Changed(); }
 
 template <typename Done>
 bool TrayRegistrations::RunUntil(Done done, double timeout_seconds) {
@@ -55,6 +63,14 @@ std::optional<Registration> TrayRegistrations::WaitForRegistration(double timeou
   std::optional<Registration> seen = last_;
   last_.reset();
   return seen;
+}
+
+bool TrayRegistrations::WaitForMenuChange(const std::function<bool()>& done,
+                                          double timeout_seconds) {
+  QTimer recheck;
+  QObject::connect(&recheck, &QTimer::timeout, this, &TrayRegistrations::Changed);
+  recheck.start(kMenuRecheckMs);
+  return RunUntil(done, timeout_seconds);
 }
 
 bool TrayRegistrations::WaitUntilNoItem(double timeout_seconds) {

@@ -1,5 +1,6 @@
 // Follows the StatusNotifierItem watcher of the session bus: when an item registers and when
-// it goes, with the time each registration was seen.
+// it goes, with the time each registration was seen; and every dbusmenu's LayoutUpdated, the
+// moment a menu may have become complete.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +8,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace qozvar::bench {
@@ -30,6 +32,9 @@ class TrayRegistrations : public QObject {
   std::optional<Registration> WaitForRegistration(double timeout_seconds);
   // Runs the event loop until the watcher lists no item; false after `timeout_seconds`.
   bool WaitUntilNoItem(double timeout_seconds);
+  // Runs the event loop until `done` holds, checking it at each menu change and every few
+  // milliseconds; false after `timeout_seconds`.
+  bool WaitForMenuChange(const std::function<bool()>& done, double timeout_seconds);
   // The process that owns an entry's bus name; -1 when the bus does not say.
   pid_t OwnerProcess(const QString& entry) const;
 
@@ -39,6 +44,7 @@ class TrayRegistrations : public QObject {
  private slots:
   void OnRegistered(const QString& entry);
   void OnUnregistered(const QString& entry);
+  void OnLayoutUpdated();
 
  private:
   bool WatcherListsItems() const;

@@ -1,11 +1,14 @@
 // A mode switch timed from the choice to the moment the X server reports the new
-// configuration: in-process through X11DisplayServices against the `xrandr --output OUT --mode
-// MODE` command for the same change, one of each in turn.
+// configuration: in-process through X11DisplayServices against the same change made another
+// way, one of each in turn. `xrandr` (the default) runs `xrandr --output OUT --mode MODE` as a
+// process; `bare` makes only the RandR requests the change needs, in this process on a
+// connection of its own (BareRandrSwitch), the limit of any switch.
 //
-// Usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B   (modes as WIDTHxHEIGHT, named so on
-//        the server; OUTPUT is driven in MODE_A or MODE_B and is the rightmost, so that no
-//        neighbour moves)
-// Prints key=value lines: median_ours_ms, median_xrandr_ms, p95_ours_ms, p95_xrandr_ms, ratio.
+// Usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B [xrandr|bare]   (modes as WIDTHxHEIGHT,
+//        named so on the server; OUTPUT is driven in MODE_A or MODE_B and is the rightmost, so
+//        that no neighbour moves)
+// Prints key=value lines: median_ours_ms, median_<other>_ms, p95_ours_ms, p95_<other>_ms,
+// ratio.
 // Exit status 1 when a switch fails or is never reported, 2 on wrong usage.
 
 #include <poll.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_randr_switch.h"
 #include "paired_runs.h"
 #include "platform/x11/x11_display_services.h"
 #include "processes.h"
@@ -51,7 +55,7 @@ class SwitchRig {
         [this](qozvar::DisplayId, std::uint32_t) { reported_ = true; });
   }
 
-  bool Connected() const { return services_.ConnectionFd() >= 0; }
+  bool Connected() const { return services_.ConnectionFd() >= 0 && bare_.Connected(); }
 
   // The display that shows `output_` and its mode of `size`; null when there is none.
   qozvar::ModeHandle FindMode(const ModeSize& size) {
@@ -98,6 +102,16 @@ class SwitchRig {
     return WaitForReport(start);
   }
 
+  double SwitchBare(const ModeSize& size) {
+    Settle();
+    const double start = NowSeconds();
+    if (!bare_.Switch(output_, static_cast<unsigned>(size.width),
+                      static_cast<unsigned>(size.height))) {
+      return -1;
+    }
+    return WaitForReport(start);
+  }
+
   // Puts the output in `size` whatever it shows now; a switch to the mode it already has is
   // never reported, so nothing is waited for.
   bool Prepare(const ModeSize& size) {
@@ -133,6 +147,7 @@ class SwitchRig {
   }
 
   qozvar::X11DisplayServices services_;
+  qozvar::bench::BareRandrSwitch bare_;
   std::string output_;
   bool reported_ = false;
 };
@@ -140,11 +155,13 @@ class SwitchRig {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc == 5 ? std::atoi(argv[1]) : 0;
-  const std::optional<ModeSize> mode_a = argc == 5 ? ParseModeSize(argv[3]) : std::nullopt;
-  const std::optional<ModeSize> mode_b = argc == 5 ? ParseModeSize(argv[4]) : std::nullopt;
-  if (runs < 1 || !mode_a || !mode_b) {
-    std::fputs("usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B\n", stderr);
+  const bool arity = argc == 5 || argc == 6;
+  const int runs = arity ? std::atoi(argv[1]) : 0;
+  const std::optional<ModeSize> mode_a = arity ? ParseModeSize(argv[3]) : std::nullopt;
+  const std::optional<ModeSize> mode_b = arity ? ParseModeSize(argv[4]) : std::nullopt;
+  const std::string other = argc == 6 ? argv[5] : "xrandr";
+  if (runs < 1 || !mode_a || !mode_b || (other != "xrandr" && other != "bare")) {
+    std::fputs("usage: qozvar-switch-bench RUNS OUTPUT MODE_A MODE_B [xrandr|bare]\n", stderr);
     return 2;
   }
   SwitchRig rig(argv[2]);
@@ -163,11 +180,14 @@ int main(int argc, char** argv) {
   const ModeSize& back = *mode_a;
   const auto samples = qozvar::bench::RunAlternately(
       runs, [&](bool first) { return rig.SwitchOurselves(first ? there : back); },
-      [&](bool first) { return rig.SwitchWithXrandr(first ? there : back); });
+      [&](bool first) {
+        const ModeSize& size = first ? there : back;
+        return other == "bare" ? rig.SwitchBare(size) : rig.SwitchWithXrandr(size);
+      });
   if (!samples) {
     std::fputs("qozvar-switch-bench: a switch failed or was not reported\n", stderr);
     return 1;
   }
-  qozvar::bench::PrintPairedSummary(*samples, "ours", "xrandr");
+  qozvar::bench::PrintPairedSummary(*samples, "ours", other);
   return 0;
 }

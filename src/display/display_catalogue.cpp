@@ -85,6 +85,19 @@ void TitleModes(DisplayEntry& entry) {
   }
 }
 
+// Of the modes within 0.1 Hz of the one running, only those nearest its rate stay current:
+// twins such as 59.97 and 59.96 Hz carry titles of their own, and the menu checks the one the
+// display runs. Modes listed twice with the very same rate are both current.
+void KeepNearestCurrent(std::vector<DisplayModeEntry>& modes, double current_hz) {
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const DisplayModeEntry& mode : modes) {
+    if (mode.current) nearest = std::min(nearest, std::fabs(mode.refresh_hz - current_hz));
+  }
+  for (DisplayModeEntry& mode : modes) {
+    if (mode.current && std::fabs(mode.refresh_hz - current_hz) > nearest) mode.current = 0;
+  }
+}
+
 void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& current) {
   std::optional<ModeArray> modes = state.platform.displays.CopyAllDisplayModes(
       entry.display_id, state.modes.mode_list_options.get());
@@ -116,6 +129,7 @@ void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& cu
                              : 0;
     entry.modes.push_back(std::move(mode_entry));
   }
+  KeepNearestCurrent(entry.modes, current.refresh_hz);
 }
 
 // A rate no service reports (NaN) sorts as the lowest, so that the ordering stays strict.

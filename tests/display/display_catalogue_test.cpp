@@ -79,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "Capture Card",
                       false,
                       {"2000 1280x720 - Native @ 60 Hz [x]", "2001 720x480 - Native @ 60 Hz"}},
-        // Both rates lie within 0.1 Hz of the current mode's.
+        // Both rates lie within 0.1 Hz of the current one: only the exact one is current.
         CatalogueCase{"external_60hz_twins",
                       "Office Monitor",
                       false,
                       {"2000 1920x1080 - Native @ 60 Hz [x]", "2002 1280x720 - Native @ 60 Hz",
-                       "2001 1920x1080 - Native @ 60 Hz [x]"}},
+                       "2001 1920x1080 - Native @ 60 Hz"}},
         // A rate that is not a number sorts below every rate; among such modes, height rules.
         CatalogueCase{"rate_unknown",
                       "Capture Stick",

@@ -230,7 +230,7 @@ TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRec
             "Office Monitor (DP-1)\n"
             "  * 1920x1080 - Native @ 60.00 Hz\n"
             "    1280x720 - Native @ 60 Hz\n"
-            "  * 1920x1080 - Native @ 59.94 Hz\n"
+            "    1920x1080 - Native @ 59.94 Hz\n"
             "  Most recent display modes:\n"
             "    1920x1080 - Native @ 60.00 Hz\n"
             "    1280x720 - Native @ 60 Hz\n");

@@ -149,6 +149,18 @@ TEST(StatusMenu, TellsModesThatLookAlikeApartAndMatchesEachRecentEntryToItsOwnRa
   EXPECT_EQ(rig.state.menu.recent_item_tables.refresh_rates.at(u"2003"), 59.94);
 }
 
+// Twins within 0.1 Hz of each other are told apart: only the one the display runs is checked.
+TEST(StatusMenu, ChecksOnlyTheTwinWhoseRateTheDisplayRuns) {
+  DisplayRig rig({MakeDisplay(
+      3, FakeMode{1280, 720, 59.94},
+      {FakeMode{1280, 720, 60.0}, FakeMode{1280, 720, 59.94}, FakeMode{1920, 1080, 60}})});
+  BuildStatusMenu(rig.state);
+  EXPECT_EQ(rig.SubmenuOutline(0),
+            (Lines{"-1 Most recent display modes [disabled]",
+                   "2003 1280x720 - Native @ 59.94 Hz [x]", "-", "2002 1920x1080 - Native @ 60 Hz",
+                   "2000 1280x720 - Native @ 60.00 Hz", "2001 1280x720 - Native @ 59.94 Hz [x]"}));
+}
+
 TEST(StatusMenu, ChecksStartAtLoginAfterEveryBuildWhenEnabled) {
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
   rig.state.start_at_login_enabled = 1;

@@ -53,7 +53,8 @@ std::string MenuFault(const desktop::MenuNode& menu) {
       "----", "About Qoz-Var...", "----", "Buy me a Coffee",
       "----", "Start at Login",   "----", "Quit"};
   static const std::regex kDisplayName("DUMMY[0-9]+");
-  static const std::regex kModeTitle("[0-9]+x[0-9]+ - Native @ [0-9]+ Hz");
+  // Twins (two modes that would read alike) carry their rates with two decimals.
+  static const std::regex kModeTitle("[0-9]+x[0-9]+ - Native @ [0-9]+(\\.[0-9]{2})? Hz");
   const std::vector<std::string> top = TopLevelLabels(menu);
   if (top.size() <= kFixedItems.size() ||
       !std::equal(kFixedItems.begin(), kFixedItems.end(), top.end() - kFixedItems.size())) {

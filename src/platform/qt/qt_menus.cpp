@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <QPalette>
+#include <QSet>
 
 #include "platform/menu_item_text.h"
 #include "platform/qt/qt_dbus_menu.h"
@@ -50,17 +51,30 @@ QMenu* OpenMenuShowing(QMenu* menu) {
   return nullptr;
 }
 
-// Empties the menu and its submenus, taking every item out of each widget showing it (the tray's
-// menu too): no widget keeps an item or submenu that is about to be deleted, and each menu frees
-// its native entries for its items while it is whole. A QMenu being destroyed no longer does
-// that, so the D-Bus tray's entries for a submenu's items would stay behind on every rebuild.
-void TakeItemsOut(QMenu* menu) {
+// The menus of a released tree: `menu` and its submenus, which are deleted with it.
+void CollectTree(QMenu* menu, QSet<QWidget*>& tree) {
+  tree.insert(menu);
   for (QAction* action : menu->actions()) {
-    if (QMenu* submenu = action->menu(); submenu != nullptr && submenu != menu) {
-      TakeItemsOut(submenu);
+    if (QMenu* submenu = action->menu(); submenu != nullptr && !tree.contains(submenu)) {
+      CollectTree(submenu, tree);
     }
-    for (QObject* shown_in : action->associatedObjects()) {
-      if (auto* widget = qobject_cast<QWidget*>(shown_in)) widget->removeAction(action);
+  }
+}
+
+// Takes the tree's items out of every widget outside it that shows them (the tray's menu), so
+// that none keeps an item about to be deleted. The tree's own menus let go of their items as
+// they are destroyed, in one pass each; taking items out one by one costs a scan of the menu's
+// list for every item, which made large submenus quadratic. The tray's D-Bus menu holds its
+// items weakly and forgets them at its next change.
+void TakeItemsOut(QMenu* menu) {
+  QSet<QWidget*> tree;
+  CollectTree(menu, tree);
+  for (QWidget* each : tree) {
+    for (QAction* action : each->actions()) {
+      for (QObject* shown_in : action->associatedObjects()) {
+        auto* widget = qobject_cast<QWidget*>(shown_in);
+        if (widget != nullptr && !tree.contains(widget)) widget->removeAction(action);
+      }
     }
   }
 }
