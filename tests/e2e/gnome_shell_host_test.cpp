@@ -28,7 +28,7 @@ namespace {
 using testing::GnomeRig;
 
 constexpr int kWidth = 1920;
-// The bar is about 30 pixels high at scale 1.
+// The bar is 32 pixels high at scale 1; the strip takes some of the desktop below it too.
 constexpr int kBarStrip = 40;
 
 class GnomeShellHost : public ::testing::Test {
