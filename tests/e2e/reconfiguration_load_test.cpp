@@ -26,15 +26,17 @@ constexpr bool kResidentSizeTells = true;
 #endif
 
 // One xrandr command each, in a cycle that switches DUMMY2 off and on and changes the modes of
-// the two others. Everything fits the screen whatever the chooser has set meanwhile; DUMMY0 and
-// DUMMY1 stay on, so that a choice never meets a display that has just gone.
+// the two others. Everything fits the screen whatever the chooser has set meanwhile: DUMMY1 is put
+// back beside DUMMY0 whenever xrandr changes DUMMY0's width, since the program's switches move it
+// with DUMMY0's edge and xrandr does not, so gaps would add up until a choice no longer fits.
+// DUMMY0 and DUMMY1 stay on, so that a choice never meets a display that has just gone.
 const std::vector<std::vector<std::string>> kReconfigurationCycle = {
     {"--output", "DUMMY2", "--off"},
     {"--output", "DUMMY1", "--mode", "800x600"},
     {"--output", "DUMMY2", "--mode", "1024x768", "--pos", "0x1080"},
-    {"--output", "DUMMY0", "--mode", "1600x900"},
+    {"--output", "DUMMY0", "--mode", "1600x900", "--output", "DUMMY1", "--right-of", "DUMMY0"},
     {"--output", "DUMMY1", "--mode", "1280x720"},
-    {"--output", "DUMMY0", "--mode", "1920x1080"},
+    {"--output", "DUMMY0", "--mode", "1920x1080", "--output", "DUMMY1", "--right-of", "DUMMY0"},
 };
 
 long ResidentKilobytes(pid_t pid) {
@@ -125,13 +127,25 @@ class EndToEndLoad : public EndToEnd {
     reconfigurer.join();
   }
 
+  // The screen is at most 5120x2880: a larger mode of DUMMY0 with DUMMY1 beside it does not fit,
+  // and its refusal rightly brings up the alert. Up to 1920x1200 any two fit side by side.
+  static bool FitsBesideTheOthers(const desktop::MenuNode& item) {
+    static const std::regex kSize("^([0-9]+)x([0-9]+) ");
+    std::smatch size;
+    const std::string label = item.label.toStdString();
+    return std::regex_search(label, size, kSize) && std::stoi(size[1]) <= 1920 &&
+           std::stoi(size[2]) <= 1200;
+  }
+
   bool ChooseFrom(const desktop::MenuNode& menu) {
     const char* display = choices_ % 2 == 0 ? "DUMMY0" : "DUMMY1";
     const desktop::MenuNode* submenu = desktop::FindByLabelPath(menu, {display});
     if (submenu == nullptr) return false;
     std::vector<const desktop::MenuNode*> unchecked;
     for (const desktop::MenuNode& item : submenu->children) {
-      if (!item.is_separator && item.enabled && !item.checked()) unchecked.push_back(&item);
+      if (!item.is_separator && item.enabled && !item.checked() && FitsBesideTheOthers(item)) {
+        unchecked.push_back(&item);
+      }
     }
     if (unchecked.empty()) return false;
     const desktop::MenuNode* item = unchecked[static_cast<std::size_t>(reads_) % unchecked.size()];
