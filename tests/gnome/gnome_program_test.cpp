@@ -224,7 +224,8 @@ TEST(GnomeProgramSession, AWaylandSessionWithoutASupportedCompositorEndsWithOneL
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.output,
             "qoz-var: this Wayland session offers no display configuration that qoz-var supports "
-            "(GNOME); QOZVAR_BACKEND=x11 tries Xwayland anyway\n");
+            "(GNOME, KDE Plasma and wlroots compositors such as sway); QOZVAR_BACKEND=x11 "
+            "tries Xwayland anyway\n");
 }
 
 }  // namespace
