@@ -31,6 +31,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 poll_interval=0.05
 wayland_name=qozvar-gnome
 # Started in this order, stopped in the reverse one.
@@ -39,32 +41,6 @@ services=(xvfb dbus system-dbus pipewire wireplumber mutter watcher)
 die() {
   echo "gnome-rig.sh: $*" >&2
   exit 1
-}
-
-# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$poll_interval"
-  done
-}
-
-# A process that has exited counts as gone even while it waits, as a zombie, to be reaped.
-is_running() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# Starts a background process as the leader of its own process group and session, so that it
-# and every child it forks are stopped together; records the id as DIR/NAME.pid.
-spawn() {
-  local name=$1
-  shift
-  setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
-  echo $! >"$dir/$name.pid"
 }
 
 # Ends the process group that spawn started, by its recorded id.

@@ -14,27 +14,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 poll_interval=0.05
 
 die() {
   echo "panel-rig.sh: $*" >&2
   exit 1
-}
-
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$poll_interval"
-  done
-}
-
-spawn() {
-  local name=$1
-  shift
-  setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
-  echo $! >"$dir/$name.pid"
 }
 
 bus_has_name() {
@@ -168,10 +154,6 @@ start() {
 
   { cat "$dir/desktop/env"; echo "PANEL_PID=$(cat "$dir/panel.pid")"; } >"$dir/env"
   sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
-}
-
-is_running() {
-  [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null
 }
 
 stop() {

@@ -24,14 +24,6 @@ die() {
   exit 1
 }
 
-# Starts a background process in its own session and records its pid as DIR/NAME.pid.
-spawn() {
-  local name=$1
-  shift
-  setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
-  echo $! >"$dir/$name.pid"
-}
-
 bus_has_name() {
   dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
     /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
