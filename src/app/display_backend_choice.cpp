@@ -25,6 +25,18 @@ namespace {
 // Which session a back end serves when nothing names it.
 enum class Session { kWayland, kX11 };
 
+std::string_view EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The compositor's socket name; null outside a Wayland session. Without $WAYLAND_DISPLAY
+// libwayland would try wayland-0 and complain about a missing runtime folder on an X11 desktop.
+const char* WaylandSocketName() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return socket != nullptr && *socket != '\0' ? socket : nullptr;
+}
+
 struct BackendEntry {
   const char* name;     // as QOZVAR_BACKEND names it
   const char* desktop;  // as the user knows it
@@ -42,12 +54,10 @@ std::unique_ptr<DisplayServices> OpenGnome(std::string& /*why_not*/) {
 #endif
 
 #if QOZVAR_BACKEND_KDE
-// A Wayland session whose compositor offers KDE's output management: KWin. Without
-// $WAYLAND_DISPLAY this is no Wayland session (libwayland would try wayland-0 and complain
-// about a missing runtime folder on an X11 desktop).
+// A Wayland session whose compositor offers KDE's output management: KWin.
 std::unique_ptr<DisplayServices> OpenKde(std::string& /*why_not*/) {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  if (socket == nullptr || *socket == '\0') return nullptr;
+  const char* socket = WaylandSocketName();
+  if (socket == nullptr) return nullptr;
   return KdeDisplayServices::Connect(socket);
 }
 #endif
@@ -56,8 +66,8 @@ std::unique_ptr<DisplayServices> OpenKde(std::string& /*why_not*/) {
 // A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
 // river, labwc, Wayfire...).
 std::unique_ptr<DisplayServices> OpenWlroots(std::string& /*why_not*/) {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  if (socket == nullptr || *socket == '\0') return nullptr;
+  const char* socket = WaylandSocketName();
+  if (socket == nullptr) return nullptr;
   return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
 }
 #endif
@@ -95,11 +105,6 @@ constexpr BackendEntry kBackends[] = {
     {"x11", "X11", Session::kX11, "xcb", &OpenX11},
 #endif
 };
-
-std::string_view EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 std::optional<DisplayBackend> Open(const BackendEntry& entry, std::string& why_not) {
   if (std::unique_ptr<DisplayServices> services = entry.open(why_not)) {
@@ -145,8 +150,7 @@ std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
   if (const std::string_view named = EnvironmentValue("QOZVAR_BACKEND"); !named.empty()) {
     return ChooseNamed(named, why_none);
   }
-  const Session session =
-      EnvironmentValue("WAYLAND_DISPLAY").empty() ? Session::kX11 : Session::kWayland;
+  const Session session = WaylandSocketName() == nullptr ? Session::kX11 : Session::kWayland;
   std::string why_not;
   for (const BackendEntry& entry : kBackends) {
     if (entry.session != session) continue;
