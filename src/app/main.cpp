@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include "commands/xdg_autostart_login_item.h"
 #include "core/program_state.h"
 #include "core/texts.h"
+#include "display/recent_modes.h"
 #include "platform/fake/fake_display_services.h"
 #include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_toolkit.h"
@@ -36,19 +36,12 @@ void Print(FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // A program state for a command: the texts in the tray's language, the recent-modes file, and
 // the fakes in place of the menus and alerts a command does not show.
 struct CommandState {
   explicit CommandState(qozvar::DisplayServices& displays)
       : state(qozvar::Platform{displays, toolkit.menus, toolkit.events, toolkit.app, login_item}) {
-    state.paths.recent_modes_file =
-        qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory()) +
-        "com.tamo.QozVar.prefs";
+    state.paths.recent_modes_file = qozvar::RecentModesFileIn(qozvar::UserConfigFolder());
     qozvar::LoadCommandTexts(state);
   }
 

@@ -27,11 +27,6 @@
 
 namespace {
 
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // The process may end while the program is inside its event loop: Qt's platform calls exit(1)
 // from the loop, nothing saved, as soon as it finds its own connection to the display server
 // broken (Qt's xcb platform does), and the loop cannot be left before then. The program keeps
@@ -131,9 +126,8 @@ int main(int argc, char** argv) {
                             executable_folder + "../lib/qoz-var/");
   // Installed, the status icon is also in the icon theme, where the panel can recolour it.
   toolkit.NameThemeIcon(executable_folder + paths.icon_relative_path, "qoz-var-symbolic");
-  const std::string config_home =
-      qozvar::XdgConfigHomeFolder(EnvironmentValue("XDG_CONFIG_HOME"), qozvar::HomeDirectory());
-  paths.recent_modes_file = config_home + "com.tamo.QozVar.prefs";
+  const std::string config_home = qozvar::UserConfigFolder();
+  paths.recent_modes_file = qozvar::RecentModesFileIn(config_home);
   // In the same folder as the recent modes, where Qt's own choice may differ (a relative or
   // unset HOME or XDG_CONFIG_HOME); the place and form Qt would give them otherwise.
   toolkit.UseSettingsFile(config_home + "com.tamo/Qoz-Var.conf");

@@ -1,5 +1,6 @@
 #include "commands/xdg_autostart_login_item.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "services/files.h"
@@ -61,6 +62,11 @@ std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_vi
   if (IsAbsolute(xdg_config_home)) return WithFinalSlash(xdg_config_home);
   if (IsAbsolute(home_folder)) return WithFinalSlash(home_folder) + ".config/";
   return "";
+}
+
+std::string UserConfigFolder() {
+  const char* xdg_config_home = std::getenv("XDG_CONFIG_HOME");
+  return XdgConfigHomeFolder(xdg_config_home != nullptr ? xdg_config_home : "", HomeDirectory());
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::string config_home)

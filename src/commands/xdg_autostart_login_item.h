@@ -11,6 +11,8 @@ namespace qozvar {
 // The user's configuration folder, ending with "/": xdg_config_home when it is an absolute
 // path, else home_folder followed by ".config/". Empty when neither gives an absolute path.
 std::string XdgConfigHomeFolder(std::string_view xdg_config_home, std::string_view home_folder);
+// XdgConfigHomeFolder of this process's XDG_CONFIG_HOME and home folder.
+std::string UserConfigFolder();
 
 class XdgAutostartLoginItem final : public LoginItem {
  public:

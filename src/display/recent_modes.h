@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/program_state.h"
 
 namespace qozvar {
+
+// The recent-modes file in config_home, the folder UserConfigFolder gives.
+std::string RecentModesFileIn(const std::string& config_home);
 
 void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t width,
                       std::int64_t height, std::int64_t pixel_width, std::int64_t pixel_height,

@@ -1,4 +1,5 @@
-// SaveRecentModes and LoadRecentModes: the recent lists in the recent-modes file.
+// SaveRecentModes and LoadRecentModes: the recent lists in the recent-modes file, which
+// RecentModesFileIn names.
 //
 // One group per display key:
 //   [Recent_<display key>]
@@ -53,6 +54,10 @@ bool ParseModeValue(std::u16string_view value, RecentMode& mode) {
 
 // The previous file is not removed first: PrefsFile replaces it only once the new content is
 // complete, so a failed save keeps the modes saved last.
+std::string RecentModesFileIn(const std::string& config_home) {
+  return config_home + "com.tamo.QozVar.prefs";
+}
+
 void SaveRecentModes(ProgramState& state) {
   const std::string& path = state.paths.recent_modes_file;
   const std::string folder = FolderOf(path);
