@@ -92,20 +92,8 @@ QList<QAction*> QtDBusMenu::ChildrenOf(int id) const {
 }
 
 void QtDBusMenu::ForgetGoneActions() {
-  for (auto it = actions_.begin(); it != actions_.end();) {
-    if (it->isNull()) {
-      it = actions_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = ids_.begin(); it != ids_.end();) {
-    if (!actions_.contains(*it)) {
-      it = ids_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  actions_.removeIf([](const auto& entry) { return entry.value().isNull(); });
+  ids_.removeIf([this](const auto& entry) { return !actions_.contains(entry.value()); });
 }
 
 QtDBusMenu::IconKey QtDBusMenu::IconKeyOf(const QAction& action) {
