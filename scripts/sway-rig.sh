@@ -97,8 +97,8 @@ start() {
   prefix=$(as_rig_user)
   mark=$(basename "$dir")-$$-$RANDOM
   echo "$mark" >"$dir/mark"
-  mkdir -p "$dir/runtime" "$dir/home/.config"
-  chmod 700 "$dir/runtime"
+  mkdir -p "$dir/home/.config"
+  make_runtime_dir "$dir/runtime"
   if [ -n "$prefix" ]; then
     chown -R "$rig_user:" "$dir/runtime" "$dir/home"
     chmod a+x "$dir"
@@ -147,7 +147,7 @@ HOME=$dir/home
 XDG_CONFIG_HOME=$dir/home/.config
 EOF
   [ -z "${SWAY_RIG_OWNER_PID:-}" ] || watch_owner "$SWAY_RIG_OWNER_PID"
-  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+  print_exports
 }
 
 # Stops the rig when its owner ends; ends by itself once the rig has been stopped.
