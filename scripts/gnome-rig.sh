@@ -109,18 +109,6 @@ write_dbus_policy() {
 EOF
 }
 
-# Stops the rig when its owner ends; ends by itself when the rig is stopped first.
-watch_owner() {
-  local owner=$1 mutter_pid
-  [[ $owner =~ ^[0-9]+$ ]] || return 0
-  mutter_pid=$(cat "$dir/mutter.pid")
-  (
-    while is_running "$owner" && is_running "$mutter_pid"; do sleep 1; done
-    is_running "$mutter_pid" && "$here/gnome-rig.sh" stop "$dir"
-  ) </dev/null >/dev/null 2>&1 &
-  disown
-}
-
 start() {
   local kind=nested monitors=2 modes= fractional=0 policy=0 watcher=0 virtual=()
   local tools="$here/../build/tests/support/desktop"
@@ -198,7 +186,7 @@ start() {
     spawn watcher "$tools/qozvar-sni-watcher"
     wait_for 10 bus_has_name org.kde.StatusNotifierWatcher || die "the tray watcher did not start"
   fi
-  [ -z "${GNOME_RIG_OWNER_PID:-}" ] || watch_owner "$GNOME_RIG_OWNER_PID"
+  [ -z "${GNOME_RIG_OWNER_PID:-}" ] || watch_owner "$GNOME_RIG_OWNER_PID" mutter "$here/gnome-rig.sh"
 
   cat >"$dir/env" <<EOF
 WAYLAND_DISPLAY=$wayland_name

@@ -71,3 +71,17 @@ bus_has_name() {
 print_exports() {
   sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
 }
+
+# watch_owner OWNER NAME SCRIPT: runs "SCRIPT stop $dir" once process OWNER has ended while NAME
+# (recorded as $dir/NAME.pid) still runs, so that an owner that crashes before its clean-up
+# leaves nothing behind; ends by itself once the rig has been stopped first.
+watch_owner() {
+  local owner=$1 pid
+  [[ $owner =~ ^[0-9]+$ ]] || return 0
+  pid=$(cat "$dir/$2.pid")
+  (
+    while is_running "$owner" && is_running "$pid"; do sleep 1; done
+    is_running "$pid" && "$3" stop "$dir"
+  ) </dev/null >/dev/null 2>&1 &
+  disown
+}
