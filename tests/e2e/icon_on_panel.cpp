@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 namespace qozvar::e2e {
@@ -59,6 +60,18 @@ std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, i
   }
   std::sort(contrasts.begin(), contrasts.end());
   return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
+}
+
+std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics) {
+  std::vector<std::string> named;
+  std::istringstream lines{std::string(log)};
+  for (std::string line; std::getline(lines, line);) {
+    if (std::any_of(topics.begin(), topics.end(),
+                    [&](const char* topic) { return line.find(topic) != std::string::npos; })) {
+      named.push_back(line);
+    }
+  }
+  return named;
 }
 
 }  // namespace qozvar::e2e
