@@ -9,14 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/shell_quoted.h"
+
 namespace qozvar::testing {
 namespace {
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::vector<double> NumbersIn(const std::string& text) {
   std::vector<double> numbers;
@@ -99,18 +95,18 @@ ReportedState ParseGdbusState(const std::string& text) {
 
 GnomeRig::GnomeRig(const GnomeRigOptions& options) {
   std::string command = "GNOME_RIG_OWNER_PID=" + std::to_string(getpid()) + " " +
-                        QOZVAR_GNOME_RIG_SCRIPT " start " + Quoted(Folder() + "rig");
+                        QOZVAR_GNOME_RIG_SCRIPT " start " + ShellQuoted(Folder() + "rig");
   if (options.shell) {
     command += " --shell";
   } else {
     command += options.headless ? " --headless" : " --nested";
     if (!options.headless) command += " --monitors " + std::to_string(options.monitors);
   }
-  if (!options.modes.empty()) command += " --modes " + Quoted(options.modes);
+  if (!options.modes.empty()) command += " --modes " + ShellQuoted(options.modes);
   for (const std::string& size : options.virtual_monitors) command += " --virtual " + size;
   if (options.fractional) command += " --fractional";
   if (options.no_dbus_config) command += " --no-dbus-config";
-  if (options.watcher) command += " --watcher --tools " + Quoted(options.tools);
+  if (options.watcher) command += " --watcher --tools " + ShellQuoted(options.tools);
   Run(command + " >/dev/null");
   std::istringstream env(ReadWholeFile(Folder() + "rig/env"));
   std::string line;
@@ -122,7 +118,7 @@ GnomeRig::GnomeRig(const GnomeRigOptions& options) {
 }
 
 GnomeRig::~GnomeRig() {
-  std::system((QOZVAR_GNOME_RIG_SCRIPT " stop " + Quoted(Folder() + "rig")).c_str());
+  std::system((QOZVAR_GNOME_RIG_SCRIPT " stop " + ShellQuoted(Folder() + "rig")).c_str());
 }
 
 void GnomeRig::UseInThisProcess() const {
@@ -132,7 +128,7 @@ void GnomeRig::UseInThisProcess() const {
 
 std::string GnomeRig::Run(const std::string& command) const {
   std::string prefix = "env -u DISPLAY";
-  for (const auto& [name, value] : environment_) prefix += " " + name + "=" + Quoted(value);
+  for (const auto& [name, value] : environment_) prefix += " " + name + "=" + ShellQuoted(value);
   FILE* pipe = popen((prefix + " " + command).c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
   std::string output;
@@ -165,15 +161,17 @@ bool GnomeRig::GdbusApply(const std::string& arguments) const {
 }
 
 int GnomeRig::Plug(const std::string& size) const {
-  return std::stoi(Run(QOZVAR_GNOME_RIG_SCRIPT " plug " + Quoted(Folder() + "rig") + " " + size));
+  return std::stoi(
+      Run(QOZVAR_GNOME_RIG_SCRIPT " plug " + ShellQuoted(Folder() + "rig") + " " + size));
 }
 
 void GnomeRig::Unplug(int id) const {
-  Run(QOZVAR_GNOME_RIG_SCRIPT " unplug " + Quoted(Folder() + "rig") + " " + std::to_string(id));
+  Run(QOZVAR_GNOME_RIG_SCRIPT " unplug " + ShellQuoted(Folder() + "rig") + " " +
+      std::to_string(id));
 }
 
 void GnomeRig::RestartMutter() const {
-  Run(QOZVAR_GNOME_RIG_SCRIPT " restart-mutter " + Quoted(Folder() + "rig"));
+  Run(QOZVAR_GNOME_RIG_SCRIPT " restart-mutter " + ShellQuoted(Folder() + "rig"));
 }
 
 double GnomeRig::BrightPixels() const {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/shell_quoted.h"
+
 namespace qozvar::testing {
 
 namespace {
@@ -24,17 +26,11 @@ std::string Output(const std::string& command) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : "";
 }
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 }  // namespace
 
 KwinRig::KwinRig(int outputs) {
   const std::string start = std::string(QOZVAR_KWIN_RIG_SCRIPT) + " start " +
-                            Quoted(folder_.Path()) + " " + std::to_string(outputs) + " >&2";
+                            ShellQuoted(folder_.Path()) + " " + std::to_string(outputs) + " >&2";
   if (std::system(start.c_str()) != 0) return;
   std::istringstream lines(ReadWholeFile(folder_ / "env"));
   for (std::string line; std::getline(lines, line);) {
@@ -44,7 +40,8 @@ KwinRig::KwinRig(int outputs) {
 }
 
 KwinRig::~KwinRig() {
-  const std::string stop = std::string(QOZVAR_KWIN_RIG_SCRIPT) + " stop " + Quoted(folder_.Path());
+  const std::string stop =
+      std::string(QOZVAR_KWIN_RIG_SCRIPT) + " stop " + ShellQuoted(folder_.Path());
   [[maybe_unused]] const int status = std::system(stop.c_str());
 }
 
@@ -64,7 +61,7 @@ void KwinRig::KillCompositor() {
 std::string KwinRig::ScreenDoctor(const std::string& arguments) const {
   // kscreen-doctor is a Qt 5 Wayland client; KSCREEN_BACKEND set makes its applies crash.
   std::string command = "env -u KSCREEN_BACKEND -u DISPLAY QT_QPA_PLATFORM=wayland";
-  for (const auto& [name, value] : environment_) command += " " + name + "=" + Quoted(value);
+  for (const auto& [name, value] : environment_) command += " " + name + "=" + ShellQuoted(value);
   return Output(command + " kscreen-doctor " + arguments + " 2>/dev/null");
 }
 

@@ -12,16 +12,11 @@
 #include <string_view>
 
 #include "qt_tray_host.h"
+#include "support/shell_quoted.h"
 
 namespace qozvar::testing {
 
 namespace {
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 class QtEnvironment final : public ::testing::Environment {
  public:

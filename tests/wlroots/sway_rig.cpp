@@ -7,16 +7,11 @@
 #include <memory>
 #include <sstream>
 
+#include "support/shell_quoted.h"
+
 namespace qozvar::testing {
 
 namespace {
-
-// The text as one word of a shell command line.
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 std::string Capture(const std::string& command, bool* ok) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -40,7 +35,7 @@ std::string Script() { return QOZVAR_SWAY_RIG_SCRIPT; }
 
 SwayRig::SwayRig(const SwayRigOptions& options) {
   std::string command = "SWAY_RIG_OWNER_PID=" + std::to_string(getpid()) + " " + Script() +
-                        " start " + Quoted(folder_.Path()) + " --outputs " +
+                        " start " + ShellQuoted(folder_.Path()) + " --outputs " +
                         std::to_string(options.outputs) + (options.on_x11 ? " --x11" : "") +
                         " >/dev/null";
   if (std::system(command.c_str()) != 0) return;
@@ -56,7 +51,7 @@ SwayRig::~SwayRig() { Stop(); }
 
 void SwayRig::Stop() {
   if (!started_) return;
-  std::system((Script() + " stop " + Quoted(folder_.Path())).c_str());
+  std::system((Script() + " stop " + ShellQuoted(folder_.Path())).c_str());
   started_ = false;
 }
 
@@ -68,8 +63,8 @@ std::string SwayRig::SocketPath() const {
 
 std::string SwayRig::Run(const std::string& command, bool* ok) const {
   std::string line = "env";
-  for (const auto& [name, value] : environment_) line += " " + name + "=" + Quoted(value);
-  return Capture(line + " sh -c " + Quoted(command) + " 2>/dev/null", ok);
+  for (const auto& [name, value] : environment_) line += " " + name + "=" + ShellQuoted(value);
+  return Capture(line + " sh -c " + ShellQuoted(command) + " 2>/dev/null", ok);
 }
 
 bool SwayRig::Swaymsg(const std::string& arguments) const {
@@ -111,8 +106,9 @@ std::vector<SwayOutput> SwayRig::Outputs() const {
 }
 
 bool SwayRig::CloseOutput(const std::string& name) const {
-  const std::string command = Script() + " close-output " + Quoted(folder_.Path()) + " " +
-                              Quoted(name) + " " + Quoted(QOZVAR_XTOOL) + " >/dev/null 2>&1";
+  const std::string command = Script() + " close-output " + ShellQuoted(folder_.Path()) + " " +
+                              ShellQuoted(name) + " " + ShellQuoted(QOZVAR_XTOOL) +
+                              " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
