@@ -43,14 +43,6 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
 
 }  // namespace
 
-std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
-  std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
-  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
-  std::erase(ids, DisplayId{0});
-  return ids;
-}
-
 void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
                      RestoreAnswerCallback answered) {
   RestoreResult result;
