@@ -153,6 +153,13 @@ void SortModes(std::vector<DisplayModeEntry>& modes) {
 
 }  // namespace
 
+bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
+                    std::int64_t height, std::int64_t pixel_width, double refresh_hz) {
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                                 current->RefreshRate(), width, height, pixel_width, refresh_hz);
+}
+
 std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   std::vector<DisplayId> ids;
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};

@@ -41,11 +41,9 @@ void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_p
     state.modes.watched_choice.reset();
     return;
   }
-  const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
-  if (!current ||
-      !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                    current->RefreshRate(), watched.previous_width, watched.previous_height,
-                    watched.previous_pixel_width, watched.previous_refresh_hz)) {
+  if (!IsInModeOfSize(state.platform.displays, watched.display_id, watched.previous_width,
+                      watched.previous_height, watched.previous_pixel_width,
+                      watched.previous_refresh_hz)) {
     return;
   }
   state.modes.recent_mode_lists[DisplayKey(watched.display_id)] = watched.recent_before;
