@@ -43,26 +43,6 @@ die() {
   exit 1
 }
 
-# Ends the process group that spawn started, by its recorded id.
-stop_group() {
-  local file=$1 pid tries=0
-  [ -f "$file" ] || return 0
-  pid=$(cat "$file")
-  rm -f "$file"
-  [[ $pid =~ ^[0-9]+$ ]] || return 0
-  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
-  while is_running "$pid"; do
-    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || true; break; }
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-}
-
-bus_has_name() {
-  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
 # The shell answers once its UI is up, and the extension serves the tray's watcher.
 shell_answers() {
   mutter_answers && gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
@@ -115,11 +95,7 @@ EOF
 # A bus of our own standing in for the system bus, which the shell needs to start (login
 # manager); nothing answers on it, so the shell's system services stay off.
 start_system_bus() {
-  local bus
-  bus=$(dbus-daemon --session --fork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/system-bus" \
-    --print-address=1 --print-pid=1)
-  DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  sed -n 2p <<<"$bus" >"$dir/system-dbus.pid"
+  DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system-dbus --address="unix:path=$XDG_RUNTIME_DIR/system-bus")
 }
 
 write_dbus_policy() {
@@ -131,18 +107,6 @@ write_dbus_policy() {
   </policy>
 </monitors>
 EOF
-}
-
-# Stops the rig when its owner ends; ends by itself when the rig is stopped first.
-watch_owner() {
-  local owner=$1 mutter_pid
-  [[ $owner =~ ^[0-9]+$ ]] || return 0
-  mutter_pid=$(cat "$dir/mutter.pid")
-  (
-    while is_running "$owner" && is_running "$mutter_pid"; do sleep 1; done
-    is_running "$mutter_pid" && "$here/gnome-rig.sh" stop "$dir"
-  ) </dev/null >/dev/null 2>&1 &
-  disown
 }
 
 start() {
@@ -171,8 +135,8 @@ start() {
   export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
   export XDG_CONFIG_HOME="$HOME/.config" GSETTINGS_BACKEND=keyfile
   rm -rf "$HOME" "$XDG_RUNTIME_DIR"
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_CONFIG_HOME"
+  make_runtime_dir "$XDG_RUNTIME_DIR"
   if [ "$fractional" -eq 1 ]; then
     write_settings "'scale-monitor-framebuffer'"
   else
@@ -184,12 +148,8 @@ start() {
     config_dirs="$dir/xdg:/etc/xdg"
   fi
 
-  local bus
-  bus=$(dbus-daemon --session --fork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
-    --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS
-  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  sed -n 2p <<<"$bus" >"$dir/dbus.pid"
+  DBUS_SESSION_BUS_ADDRESS=$(start_bus dbus --address="unix:path=$XDG_RUNTIME_DIR/bus")
 
   # Everything Mutter runs with is in its command, so that restart-mutter can run it again.
   local mutter=(env -u DISPLAY "HOME=$HOME" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"
@@ -226,7 +186,7 @@ start() {
     spawn watcher "$tools/qozvar-sni-watcher"
     wait_for 10 bus_has_name org.kde.StatusNotifierWatcher || die "the tray watcher did not start"
   fi
-  [ -z "${GNOME_RIG_OWNER_PID:-}" ] || watch_owner "$GNOME_RIG_OWNER_PID"
+  [ -z "${GNOME_RIG_OWNER_PID:-}" ] || watch_owner "$GNOME_RIG_OWNER_PID" mutter "$here/gnome-rig.sh"
 
   cat >"$dir/env" <<EOF
 WAYLAND_DISPLAY=$wayland_name
@@ -237,7 +197,7 @@ XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR
 XDG_SESSION_TYPE=wayland
 QT_QPA_PLATFORM=wayland
 EOF
-  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+  print_exports
 }
 
 # Loads the rig's environment for plug and unplug.

@@ -23,11 +23,6 @@ die() {
   exit 1
 }
 
-bus_has_name() {
-  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
 # A window of the panel is on screen.
 panel_is_up() {
   "$tools/qozvar-xtool" windows | grep -q " $1 "
@@ -153,21 +148,13 @@ start() {
   wait_for 10 panel_strut_reserved || die "the window manager reserves no room for $panel"
 
   { cat "$dir/desktop/env"; echo "PANEL_PID=$(cat "$dir/panel.pid")"; } >"$dir/env"
-  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+  print_exports
 }
 
 stop() {
-  local name pid pids=()
-  for name in panel wm; do
-    [ -f "$dir/$name.pid" ] || continue
-    pid=$(cat "$dir/$name.pid")
-    # The panel's plugins and xfconfd run in its process group (spawn made it a session).
-    [[ $pid =~ ^[0-9]+$ ]] && kill -- "-$pid" 2>/dev/null && pids+=("$pid")
-    rm -f "$dir/$name.pid"
-  done
-  for pid in "${pids[@]}"; do
-    wait_for 5 bash -c "$(declare -f is_running); ! is_running $pid" || kill -9 -- "-$pid" 2>/dev/null || true
-  done
+  # The panel's plugins and xfconfd run in its process group (spawn made it a session).
+  stop_group "$dir/panel.pid"
+  stop_group "$dir/wm.pid"
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }
 

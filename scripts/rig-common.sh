@@ -28,3 +28,60 @@ spawn() {
   setsid "$@" >"$dir/$name.log" 2>&1 </dev/null &
   echo $! >"$dir/$name.pid"
 }
+
+# Ends the process group that spawn started, by the id recorded in FILE: TERM, up to 5 seconds
+# for it to end, then KILL.
+stop_group() {
+  local file=$1 pid tries=0
+  [ -f "$file" ] || return 0
+  pid=$(cat "$file")
+  rm -f "$file"
+  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
+  while is_running "$pid"; do
+    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || true; break; }
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+# start_bus NAME [DBUS_DAEMON_OPTION...]: a private session-type dbus-daemon; records its id as
+# $dir/NAME.pid and prints its address. The daemon forks itself away, so it leads no group of
+# ours: stop it by its id alone.
+start_bus() {
+  local name=$1 reply
+  shift
+  reply=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 "$@") || return 1
+  sed -n 2p <<<"$reply" >"$dir/$name.pid"
+  sed -n 1p <<<"$reply"
+}
+
+# The folder XDG_RUNTIME_DIR points to: only its owner may enter it.
+make_runtime_dir() {
+  mkdir -p "$1"
+  chmod 700 "$1"
+}
+
+bus_has_name() {
+  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+# Prints $dir/env (lines NAME=VALUE) as shell exports, for eval.
+print_exports() {
+  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+}
+
+# watch_owner OWNER NAME SCRIPT: runs "SCRIPT stop $dir" once process OWNER has ended while NAME
+# (recorded as $dir/NAME.pid) still runs, so that an owner that crashes before its clean-up
+# leaves nothing behind; ends by itself once the rig has been stopped first.
+watch_owner() {
+  local owner=$1 pid
+  [[ $owner =~ ^[0-9]+$ ]] || return 0
+  pid=$(cat "$dir/$2.pid")
+  (
+    while is_running "$owner" && is_running "$pid"; do sleep 1; done
+    is_running "$pid" && "$3" stop "$dir"
+  ) </dev/null >/dev/null 2>&1 &
+  disown
+}

@@ -97,8 +97,8 @@ start() {
   prefix=$(as_rig_user)
   mark=$(basename "$dir")-$$-$RANDOM
   echo "$mark" >"$dir/mark"
-  mkdir -p "$dir/runtime" "$dir/home/.config"
-  chmod 700 "$dir/runtime"
+  mkdir -p "$dir/home/.config"
+  make_runtime_dir "$dir/runtime"
   if [ -n "$prefix" ]; then
     chown -R "$rig_user:" "$dir/runtime" "$dir/home"
     chmod a+x "$dir"
@@ -146,20 +146,8 @@ DBUS_SESSION_BUS_ADDRESS=$bus_address
 HOME=$dir/home
 XDG_CONFIG_HOME=$dir/home/.config
 EOF
-  [ -z "${SWAY_RIG_OWNER_PID:-}" ] || watch_owner "$SWAY_RIG_OWNER_PID"
-  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
-}
-
-# Stops the rig when its owner ends; ends by itself once the rig has been stopped.
-watch_owner() {
-  local owner=$1 sway_pid
-  [[ "$owner" =~ ^[0-9]+$ ]] || return 0
-  sway_pid=$(cat "$dir/sway.pid")
-  (
-    while is_running "$owner" && is_running "$sway_pid"; do sleep 1; done
-    is_running "$sway_pid" && "$here/sway-rig.sh" stop "$dir"
-  ) </dev/null >/dev/null 2>&1 &
-  disown
+  [ -z "${SWAY_RIG_OWNER_PID:-}" ] || watch_owner "$SWAY_RIG_OWNER_PID" sway "$here/sway-rig.sh"
+  print_exports
 }
 
 close_output() {

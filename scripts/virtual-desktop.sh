@@ -24,11 +24,6 @@ die() {
   exit 1
 }
 
-bus_has_name() {
-  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
-}
-
 trayer_is_up() {
   "$tools/qozvar-xtool" windows | grep -q ' panel.trayer '
 }
@@ -67,19 +62,16 @@ start() {
   [[ $outputs =~ ^[1-9][0-9]?$ ]] && [ "$outputs" -le 16 ] || die "--outputs takes 1 to 16"
   [ -x "$tools/qozvar-sni-watcher" ] || die "no $tools/qozvar-sni-watcher (build first)"
 
-  mkdir -p "$dir/home/.config" "$dir/runtime"
-  chmod 700 "$dir/runtime"
+  mkdir -p "$dir/home/.config"
+  make_runtime_dir "$dir/runtime"
   "$here/xorg-dummy.sh" start "$dir/xorg" >/dev/null || die "Xorg did not start"
   export DISPLAY
   DISPLAY=$(cat "$dir/xorg/display")
   wait_for 20 xrandr --current || die "Xorg on $DISPLAY does not answer"
   add_outputs "$outputs"
 
-  local bus
-  bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
   export DBUS_SESSION_BUS_ADDRESS
-  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
-  sed -n 2p <<<"$bus" >"$dir/dbus.pid"
+  DBUS_SESSION_BUS_ADDRESS=$(start_bus dbus)
 
   if [ "$watcher" -eq 1 ]; then
     spawn watcher "$tools/qozvar-sni-watcher"
@@ -98,7 +90,7 @@ XDG_CONFIG_HOME=$dir/home/.config
 XDG_RUNTIME_DIR=$dir/runtime
 QT_QPA_PLATFORM=xcb
 EOF
-  sed 's/^\([A-Z_]*\)=\(.*\)$/export \1='"'"'\2'"'"'/' "$dir/env"
+  print_exports
 }
 
 stop() {

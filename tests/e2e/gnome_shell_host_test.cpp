@@ -14,7 +14,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,17 +97,7 @@ std::vector<std::string> ComplaintsAboutTheItem(const std::string& log, std::siz
   static const char* const kTopics[] = {
       "AppIndicator", "ubuntu-appindicators", "StatusNotifier", "DBusMenu", "dbusMenu",
       "Gjs-WARNING",  "Gjs-CRITICAL",         "JS ERROR",       "qoz"};
-  std::vector<std::string> complaints;
-  std::istringstream lines(log.substr(std::min(start, log.size())));
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* topic : kTopics) {
-      if (line.find(topic) != std::string::npos) {
-        complaints.push_back(line);
-        break;
-      }
-    }
-  }
-  return complaints;
+  return LinesNaming(std::string_view(log).substr(std::min(start, log.size())), kTopics);
 }
 
 TEST_F(GnomeShellHost, ShowsTheIconInTheTopBarReadablyAndLogsNothingAboutIt) {

@@ -1,23 +1,14 @@
 #include "icon_on_panel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
+
+#include "contrast.h"
 
 namespace qozvar::e2e {
 namespace {
-
-double Luminance(QRgb pixel) {
-  const auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
-         0.0722 * linear(qBlue(pixel));
-}
-
-double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
 bool Differs(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
@@ -53,12 +44,25 @@ std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, i
   for (int x = left; x <= changed_columns.front(); ++x) {
     for (int y = 0; y < strip_height; ++y) {
       if (!Differs(before.pixel(x, y), after.pixel(x, y))) continue;
-      contrasts.push_back(Contrast(Luminance(after.pixel(x, y)), Luminance(before.pixel(x, y))));
+      contrasts.push_back(desktop::Contrast(desktop::Luminance(after.pixel(x, y)),
+                                            desktop::Luminance(before.pixel(x, y))));
       area |= QRect(x, y, 1, 1);
     }
   }
   std::sort(contrasts.begin(), contrasts.end());
   return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
+}
+
+std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics) {
+  std::vector<std::string> named;
+  std::istringstream lines{std::string(log)};
+  for (std::string line; std::getline(lines, line);) {
+    if (std::any_of(topics.begin(), topics.end(),
+                    [&](const char* topic) { return line.find(topic) != std::string::npos; })) {
+      named.push_back(line);
+    }
+  }
+  return named;
 }
 
 }  // namespace qozvar::e2e

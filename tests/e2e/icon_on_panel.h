@@ -1,10 +1,15 @@
-// Finds a tray icon in a panel's screenshot and measures how well it reads there: the pixels that
-// the program changed, compared with a shot of the same panel taken before it started.
+// What the tests of real tray hosts share: finding the icon in a panel's screenshot and measuring
+// how well it reads there (the pixels that the program changed, compared with a shot of the same
+// panel taken before it started), and the lines of a host's log that speak of the item.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qozvar::e2e {
 
@@ -18,5 +23,8 @@ struct IconOnPanel {
 // Looks in the top `strip_height` rows of the first `width` columns.
 std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width,
                                     int strip_height);
+
+// The lines of `log` that contain any of `topics`, in their order.
+std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics);
 
 }  // namespace qozvar::e2e

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <sstream>
 
 #include "e2e_fixture.h"
 #include "icon_on_panel.h"
@@ -108,18 +107,11 @@ std::vector<std::string> ComplaintsAboutTheItem(const std::string& log) {
   static const char* const kTopics[] = {
       "StatusNotifier",           "DBusMenu", "dbusmenu", "UnknownProperty", "No menu for id",
       "Error getting properties", "qoz",      "Qoz"};
-  std::vector<std::string> complaints;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    // LXQt lists the items it hosts when it starts, before any exists.
-    if (line.starts_with("StatusNotifierProxy, services:")) continue;
-    for (const char* topic : kTopics) {
-      if (line.find(topic) != std::string::npos) {
-        complaints.push_back(line);
-        break;
-      }
-    }
-  }
+  std::vector<std::string> complaints = LinesNaming(log, kTopics);
+  // LXQt lists the items it hosts when it starts, before any exists.
+  std::erase_if(complaints, [](const std::string& line) {
+    return line.starts_with("StatusNotifierProxy, services:");
+  });
   return complaints;
 }
 

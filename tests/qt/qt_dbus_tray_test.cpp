@@ -8,13 +8,13 @@
 #include <QImage>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "contrast.h"
 #include "dbus_menu.h"
 #include "platform/qt/qt_dbus_types.h"
 #include "platform/qt/qt_images.h"
@@ -213,15 +213,6 @@ TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
   ProcessQtEvents();
 }
 
-double Luminance(QRgb pixel) {
-  const auto linear = [](int channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(qRed(pixel)) + 0.7152 * linear(qGreen(pixel)) +
-         0.0722 * linear(qBlue(pixel));
-}
-
 // A host that finds no icon by the item's name shows its pixmap on whatever background it has.
 TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
@@ -251,13 +242,12 @@ TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
     const qsizetype middle = (pixmap.height / 2 * pixmap.width + pixmap.width / 2) * 4;
     const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData()) + middle;
     ASSERT_EQ(argb[0], 255);
-    const double ink = Luminance(qRgb(argb[1], argb[2], argb[3]));
+    const double ink = desktop::Luminance(qRgb(argb[1], argb[2], argb[3]));
     // Black, GNOME's bar, XFCE's dark panel, LXQt's and XFCE's light panels, white.
     for (const QRgb panel :
          {0xff000000u, 0xff232323u, 0xff353535u, 0xffe4e4e4u, 0xfff6f5f4u, 0xffffffffu}) {
-      const double background = Luminance(panel);
-      const double contrast =
-          (std::max(ink, background) + 0.05) / (std::min(ink, background) + 0.05);
+      const double background = desktop::Luminance(panel);
+      const double contrast = desktop::Contrast(ink, background);
       EXPECT_GE(contrast, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
     }
   }

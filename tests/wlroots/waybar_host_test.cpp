@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,17 +152,7 @@ std::vector<std::string> ComplaintsAboutTheItem(const std::string& log) {
   // prints for any item with a keyboard shortcut (our Quit's) while it builds the menu.
   static const char* const kTopics[] = {"[warning]", "[error]",        "Gtk-WARNING",
                                         "Item '",    "StatusNotifier", "qoz-var"};
-  std::vector<std::string> complaints;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* topic : kTopics) {
-      if (line.find(topic) != std::string::npos) {
-        complaints.push_back(line);
-        break;
-      }
-    }
-  }
-  return complaints;
+  return e2e::LinesNaming(log, kTopics);
 }
 
 TEST_F(WaybarHost, ShowsTheIconOpensItsMenuBesideItAndSwitchesAModeThroughIt) {

@@ -10,6 +10,7 @@
 #include "platform/kde/kde_layout.h"
 #include "platform/kde/kde_output_devices.h"
 #include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_event_source.h"
 
 namespace qozvar {
 
@@ -162,17 +163,7 @@ void KdeDisplayServices::TellChanges() {
 }
 
 DisplayEventSource KdeDisplayServices::EventSource() {
-  DisplayEventSource source;
-  source.fd = connection_->Fd();
-  source.on_readable = [this] {
-    connection_->Dispatch();
-    TellChanges();
-  };
-  source.before_sleep = [this] {
-    connection_->DispatchQueuedAndFlush();
-    TellChanges();
-  };
-  return source;
+  return WaylandEventSource(*connection_, [this] { TellChanges(); });
 }
 
 bool KdeDisplayServices::IsBroken() { return connection_->broken(); }

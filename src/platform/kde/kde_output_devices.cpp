@@ -15,8 +15,6 @@ namespace {
 constexpr std::uint32_t kDeviceVersion = 2;  // 2 adds the connector name
 constexpr std::uint32_t kManagementVersion = 3;
 
-std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
-
 }  // namespace
 
 // One kde_output_device_v2: the state being collected, and the state as of its last `done`.
@@ -61,8 +59,8 @@ class KdeOutputDevices::Device {
     KdeOutputDevice& next = Of(data).next_;
     next.x = x;
     next.y = y;
-    next.make = TextOf(make);
-    next.model = TextOf(model);
+    next.make = WaylandText(make);
+    next.model = WaylandText(model);
     next.transform = transform;
   }
   static void CurrentMode(void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
@@ -78,23 +76,23 @@ class KdeOutputDevices::Device {
     Of(data).next_.scale = wl_fixed_to_double(factor);
   }
   static void Edid(void* data, kde_output_device_v2*, const char* raw) {
-    Of(data).next_.edid = DecodeBase64(TextOf(raw)).value_or(std::vector<std::uint8_t>{});
+    Of(data).next_.edid = DecodeBase64(WaylandText(raw)).value_or(std::vector<std::uint8_t>{});
   }
   static void Enabled(void* data, kde_output_device_v2*, int32_t enabled) {
     Of(data).next_.enabled = enabled != 0;
   }
   static void Uuid(void* data, kde_output_device_v2*, const char* uuid) {
-    Of(data).next_.uuid = TextOf(uuid);
+    Of(data).next_.uuid = WaylandText(uuid);
   }
   static void SerialNumber(void* data, kde_output_device_v2*, const char* serial) {
-    Of(data).next_.serial_number = TextOf(serial);
+    Of(data).next_.serial_number = WaylandText(serial);
   }
   static void EisaId(void* data, kde_output_device_v2*, const char* eisa_id) {
-    Of(data).next_.eisa_id = TextOf(eisa_id);
+    Of(data).next_.eisa_id = WaylandText(eisa_id);
   }
   static void Ignored(void*, kde_output_device_v2*, uint32_t) {}
   static void Name(void* data, kde_output_device_v2*, const char* name) {
-    Of(data).next_.connector = TextOf(name);
+    Of(data).next_.connector = WaylandText(name);
   }
 
   // The mode events carry no device; each mode's listener data is its device.

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QSet>
 
 #include "platform/qt/qt_images.h"
 
@@ -39,7 +40,6 @@ QList<QStringList> ShortcutOf(const QAction& action) {
 // Hosts find no symbol by the name of ours in their menus' icon theme (LXQt shows none), so
 // each goes as pixels.
 QByteArray PngOf(const QAction& action) {
-  if (action.icon().isNull()) return {};
   QImage image = action.icon().pixmap(QSize(kIconPixels, kIconPixels)).toImage();
   if (action.property(kTemplateIconProperty).toBool()) {
     image = TintedToColour(image, QColor::fromRgba(kTrayTemplateColour));
@@ -66,6 +66,7 @@ QString QtDBusMenu::TextDirection() const {
 
 void QtDBusMenu::Changed() {
   ForgetGoneActions();
+  KeepPngsOfShownIcons();
   ++revision_;
   announce_.start();
 }
@@ -91,20 +92,37 @@ QList<QAction*> QtDBusMenu::ChildrenOf(int id) const {
 }
 
 void QtDBusMenu::ForgetGoneActions() {
-  for (auto it = actions_.begin(); it != actions_.end();) {
-    if (it->isNull()) {
-      it = actions_.erase(it);
-    } else {
-      ++it;
+  actions_.removeIf([](const auto& entry) { return entry.value().isNull(); });
+  ids_.removeIf([this](const auto& entry) { return !actions_.contains(entry.value()); });
+}
+
+QtDBusMenu::IconKey QtDBusMenu::IconKeyOf(const QAction& action) {
+  return {action.icon().cacheKey(), action.property(kTemplateIconProperty).toBool()};
+}
+
+QByteArray QtDBusMenu::IconPngOf(const QAction& action) {
+  if (action.icon().isNull()) return {};
+  const IconKey key = IconKeyOf(action);
+  if (const auto found = icon_pngs_.constFind(key); found != icon_pngs_.constEnd()) return *found;
+  return *icon_pngs_.insert(key, PngOf(action));
+}
+
+void QtDBusMenu::KeepPngsOfShownIcons() {
+  QHash<IconKey, QByteArray> kept;
+  QList<QAction*> pending = root_.actions();
+  QSet<const QMenu*> seen{&root_};
+  while (!pending.isEmpty()) {
+    const QAction* action = pending.takeLast();
+    const IconKey key = IconKeyOf(*action);
+    if (const auto found = icon_pngs_.constFind(key); found != icon_pngs_.constEnd()) {
+      kept.insert(key, *found);
+    }
+    if (const QMenu* submenu = action->menu(); submenu != nullptr && !seen.contains(submenu)) {
+      seen.insert(submenu);
+      pending.append(submenu->actions());
     }
   }
-  for (auto it = ids_.begin(); it != ids_.end();) {
-    if (!actions_.contains(*it)) {
-      it = ids_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  icon_pngs_.swap(kept);
 }
 
 QVariantMap QtDBusMenu::PropertiesOf(int id, const QStringList& wanted) {
@@ -126,7 +144,7 @@ QVariantMap QtDBusMenu::PropertiesOf(int id, const QStringList& wanted) {
     if (action->menu() != nullptr) {
       properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     }
-    if (const QByteArray png = PngOf(*action); !png.isEmpty()) {
+    if (const QByteArray png = IconPngOf(*action); !png.isEmpty()) {
       properties.insert(QStringLiteral("icon-data"), png);
     }
     if (const QList<QStringList> shortcut = ShortcutOf(*action); !shortcut.isEmpty()) {

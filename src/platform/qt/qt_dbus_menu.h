@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <utility>
 
 #include "platform/qt/qt_dbus_types.h"
 
@@ -75,6 +76,13 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
   DBusMenuLayout LayoutOf(int id, int depth, const QStringList& wanted);
   bool Trigger(int id, const QString& event_id);
   void ForgetGoneActions();
+  // An icon's png is kept by the icon's contents and whether it is a template: a rebuild makes
+  // new items with the same icons, and hosts read the layout again after every change.
+  using IconKey = std::pair<qint64, bool>;
+  static IconKey IconKeyOf(const QAction& action);
+  QByteArray IconPngOf(const QAction& action);
+  // Lets go of the pngs of icons the menu no longer shows.
+  void KeepPngsOfShownIcons();
 
   QMenu& root_;
   QStringList icon_theme_path_;
@@ -82,6 +90,7 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
   int next_id_ = 1;
   QHash<QAction*, int> ids_;
   QHash<int, QPointer<QAction>> actions_;
+  QHash<IconKey, QByteArray> icon_pngs_;
   // Changes come in bursts (a rebuild, a checkmark); hosts hear of them once.
   QTimer announce_;
 };

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QMenu>
 #include <QObject>
@@ -16,7 +15,7 @@
 
 namespace qozvar {
 
-class QtSniItem final : public QObject, protected QDBusContext {
+class QtSniItem final : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
   Q_PROPERTY(QString Category READ Category)

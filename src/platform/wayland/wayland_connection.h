@@ -21,6 +21,9 @@ struct WaylandGlobal {
   std::uint32_t version = 0;
 };
 
+// Strings in events may arrive null; they read as empty.
+inline std::string WaylandText(const char* text) { return text != nullptr ? text : ""; }
+
 class WaylandConnection {
  public:
   // Null when no compositor answers. `socket_name` null means $WAYLAND_DISPLAY. The globals the

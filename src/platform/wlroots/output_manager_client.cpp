@@ -18,8 +18,6 @@ constexpr std::uint32_t kManagerVersion = 2;  // make, model and serial number
 constexpr std::uint32_t kOutputVersion = 4;   // the name
 constexpr std::uint32_t kXdgOutputVersion = 3;
 
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
-
 }  // namespace
 
 struct ModeObject {
@@ -94,10 +92,10 @@ constexpr zwlr_output_mode_v1_listener kModeListener = {
 HeadObject& Head(void* data) { return *static_cast<HeadObject*>(data); }
 
 void HeadName(void* data, zwlr_output_head_v1*, const char* name) {
-  Head(data).head.name = Text(name);
+  Head(data).head.name = WaylandText(name);
 }
 void HeadDescription(void* data, zwlr_output_head_v1*, const char* description) {
-  Head(data).head.description = Text(description);
+  Head(data).head.description = WaylandText(description);
 }
 void HeadPhysicalSize(void*, zwlr_output_head_v1*, std::int32_t, std::int32_t) {}
 void HeadAddMode(void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* proxy) {
@@ -128,13 +126,13 @@ void HeadFinished(void* data, zwlr_output_head_v1*) {
   head.state->RemoveHead(head);
 }
 void HeadMake(void* data, zwlr_output_head_v1*, const char* make) {
-  Head(data).head.make = Text(make);
+  Head(data).head.make = WaylandText(make);
 }
 void HeadModel(void* data, zwlr_output_head_v1*, const char* model) {
-  Head(data).head.model = Text(model);
+  Head(data).head.model = WaylandText(model);
 }
 void HeadSerial(void* data, zwlr_output_head_v1*, const char* serial) {
-  Head(data).head.serial = Text(serial);
+  Head(data).head.serial = WaylandText(serial);
 }
 
 constexpr zwlr_output_head_v1_listener kHeadListener = {
@@ -207,7 +205,9 @@ void OutputDone(void* data, wl_output*) { Output(data).state->changed = true; }
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
   Output(data).value.integer_scale = factor;
 }
-void OutputName(void* data, wl_output*, const char* name) { Output(data).value.name = Text(name); }
+void OutputName(void* data, wl_output*, const char* name) {
+  Output(data).value.name = WaylandText(name);
+}
 void OutputDescription(void*, wl_output*, const char*) {}
 
 constexpr wl_output_listener kOutputListener = {.geometry = OutputGeometry,

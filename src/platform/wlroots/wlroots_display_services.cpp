@@ -7,6 +7,7 @@
 #include "platform/display_rules/display_identity.h"
 #include "platform/display_rules/offered_scales.h"
 #include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_event_source.h"
 #include "platform/wlroots/head_configuration.h"
 #include "platform/wlroots/output_heads.h"
 #include "platform/wlroots/output_manager_client.h"
@@ -224,17 +225,7 @@ int WlrootsDisplayServices::RegisterReconfigurationCallback(ReconfigurationCallb
 void WlrootsDisplayServices::RemoveReconfigurationCallback() { callback_ = nullptr; }
 
 DisplayEventSource WlrootsDisplayServices::EventSource() {
-  DisplayEventSource source;
-  source.fd = connection_->Fd();
-  source.on_readable = [this] {
-    connection_->Dispatch();
-    AfterEvents();
-  };
-  source.before_sleep = [this] {
-    connection_->DispatchQueuedAndFlush();
-    AfterEvents();
-  };
-  return source;
+  return WaylandEventSource(*connection_, [this] { AfterEvents(); });
 }
 
 bool WlrootsDisplayServices::IsBroken() { return connection_->broken(); }
