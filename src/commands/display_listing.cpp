@@ -12,11 +12,6 @@
 namespace qozvar {
 namespace {
 
-std::string EnglishLabel(const ProgramState& state, const Text& label) {
-  const std::optional<ModeKind> kind = KindOfLabel(state, label);
-  return kind ? std::string(EnglishKindName(*kind)) : ToUtf8(label);
-}
-
 ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
   return {ToUtf8(entry.title),
           entry.width,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/texts.h"
+#include "display/mode_match.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {
@@ -103,29 +104,30 @@ std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label
   return KindFromEnglishName(ToUtf8(label));
 }
 
+std::string EnglishLabel(const ProgramState& state, const Text& label) {
+  const std::optional<ModeKind> kind = KindOfLabel(state, label);
+  return kind ? std::string(EnglishKindName(*kind)) : ToUtf8(label);
+}
+
 const DisplayModeEntry* FindPatternMode(const ProgramState& state, const DisplayEntry& display,
                                         const ModePattern& pattern) {
   const Text label = pattern.kind ? Localized(state, ModeKindTextId(*pattern.kind)) : Text();
   const DisplayModeEntry* best = nullptr;
-  double best_distance = kRateTolerance;
+  NearestRate nearest(pattern.refresh_hz.value_or(0.0));
   for (const DisplayModeEntry& entry : display.modes) {
     if (entry.width != pattern.width || entry.height != pattern.height) continue;
     if (pattern.kind && entry.label != label) continue;
     if (!pattern.refresh_hz) return &entry;
-    const double distance = std::fabs(entry.refresh_hz - *pattern.refresh_hz);
-    if (distance <= best_distance && (best == nullptr || distance < best_distance)) {
-      best = &entry;
-      best_distance = distance;
-    }
+    const bool within = std::fabs(entry.refresh_hz - *pattern.refresh_hz) <= kRateTolerance;
+    if (within && nearest.Improves(entry.refresh_hz)) best = &entry;
   }
   return best;
 }
 
 std::string PatternOf(const ProgramState& state, const DisplayModeEntry& entry) {
-  const std::optional<ModeKind> kind = KindOfLabel(state, entry.label);
   return ToUtf8(IntToText(entry.width) + u"x" + IntToText(entry.height) + u"@" +
                 FloatToText(entry.refresh_hz, 2)) +
-         ":" + std::string(kind ? EnglishKindName(*kind) : ToUtf8(entry.label));
+         ":" + EnglishLabel(state, entry.label);
 }
 
 }  // namespace qozvar

@@ -30,6 +30,9 @@ std::optional<ModeKind> KindFromEnglishName(std::string_view name);
 // The kind a label text stands for in the program's language (or in English); nullopt for a
 // label of another language.
 std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label);
+// The label as scripts see it: the English word of its kind, or the label itself for a label
+// of another language.
+std::string EnglishLabel(const ProgramState& state, const Text& label);
 
 // Rates within this many hertz of the one asked for count as asked for.
 inline constexpr double kRateTolerance = 0.5;

@@ -153,16 +153,26 @@ void SortModes(std::vector<DisplayModeEntry>& modes) {
 
 }  // namespace
 
+bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
+                    std::int64_t height, std::int64_t pixel_width, double refresh_hz) {
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
+                                 current->RefreshRate(), width, height, pixel_width, refresh_hz);
+}
+
+std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
+  std::vector<DisplayId> ids;
+  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
+  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
+  std::erase(ids, DisplayId{0});
+  return ids;
+}
+
 void BuildDisplayList(ProgramState& state) {
   ReleaseDisplayList(state);
   state.menu.next_menu_item_id = kFirstModeItemId;
 
-  std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return;
-  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
-
-  for (const DisplayId id : ids) {
-    if (id == 0) continue;
+  for (const DisplayId id : ActiveDisplays(state)) {
     DisplayEntry& entry = state.menu.display_list.emplace_back();
     entry.display_id = id;
     entry.name = DisplayName(state, id);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/program_state.h"
 
@@ -31,6 +32,11 @@ Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_wid
 // The display id read as a signed 32-bit number, in decimal.
 Text DisplayKey(DisplayId display);
 
+// Whether the display runs a mode of this size and rate (SameModeSize).
+bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
+                    std::int64_t height, std::int64_t pixel_width, double refresh_hz);
+// The active displays, at most kMaxDisplays, without id 0.
+std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 void BuildDisplayList(ProgramState& state);
 void ReleaseDisplayList(ProgramState& state);
 

@@ -10,13 +10,6 @@
 namespace qozvar {
 namespace {
 
-bool IsInMode(DisplayServices& displays, DisplayId display, const RecentMode& target) {
-  const ModeHandle current = displays.CopyDisplayMode(display);
-  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                                 current->RefreshRate(), target.width, target.height,
-                                 target.pixel_width, target.refresh_hz);
-}
-
 // The listed mode that matches the target, label included, with the nearest rate is the one
 // to apply; the pixel height is not compared, so a target seeded with pixel height 0 is
 // restored too.
@@ -43,14 +36,6 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
 
 }  // namespace
 
-std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
-  std::vector<DisplayId> ids;
-  if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
-  if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
-  std::erase(ids, DisplayId{0});
-  return ids;
-}
-
 void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
                      RestoreAnswerCallback answered) {
   RestoreResult result;
@@ -65,7 +50,10 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
     const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
     if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
-    if (IsInMode(state.platform.displays, id, target)) continue;
+    if (IsInModeOfSize(state.platform.displays, id, target.width, target.height, target.pixel_width,
+                       target.refresh_hz)) {
+      continue;
+    }
     if (ModeHandle mode = MatchingMode(state, id, target)) {
       request.changes.push_back({id, std::move(mode)});
       result.requested.push_back(id);

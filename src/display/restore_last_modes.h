@@ -23,7 +23,5 @@ void RestoreLastModes(ProgramState& state);
 // answer is kNotAllowed.
 void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays,
                      RestoreAnswerCallback answered);
-// The active displays, at most kMaxDisplays, without id 0.
-std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 
 }  // namespace qozvar

@@ -1,8 +1,8 @@
 #include "display/reverted_choice.h"
 
+#include "display/display_catalogue.h"
 #include "display/mode_match.h"
 #include "display/recent_modes.h"
-#include "services/text_conversions.h"
 
 namespace qozvar {
 namespace {
@@ -23,8 +23,7 @@ std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId displ
   const ModeHandle current = displays.CopyDisplayMode(display);
   // Choosing the current mode again changes nothing the desktop could put back.
   if (!current || SameMode(*current, chosen)) return std::nullopt;
-  const Text key = IntToText(static_cast<std::int32_t>(display));
-  const auto list = state.modes.recent_mode_lists.find(key);
+  const auto list = state.modes.recent_mode_lists.find(DisplayKey(display));
   return WatchedChoice{
       display,
       current->Width(),
@@ -42,15 +41,12 @@ void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_p
     state.modes.watched_choice.reset();
     return;
   }
-  const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
-  if (!current ||
-      !SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                    current->RefreshRate(), watched.previous_width, watched.previous_height,
-                    watched.previous_pixel_width, watched.previous_refresh_hz)) {
+  if (!IsInModeOfSize(state.platform.displays, watched.display_id, watched.previous_width,
+                      watched.previous_height, watched.previous_pixel_width,
+                      watched.previous_refresh_hz)) {
     return;
   }
-  state.modes.recent_mode_lists[IntToText(static_cast<std::int32_t>(watched.display_id))] =
-      watched.recent_before;
+  state.modes.recent_mode_lists[DisplayKey(watched.display_id)] = watched.recent_before;
   state.modes.watched_choice.reset();
   SaveRecentModes(state);
 }

@@ -77,17 +77,19 @@ constexpr std::size_t kTemporarySuffixLength = 6;
 // A temporary this old belongs to a save that ended with its process.
 constexpr std::time_t kStaleTemporaryAge = 10 * 60;
 
-// ".name." for the temporaries beside a file named name; long names are cut so the
+// ".name." for the temporaries beside the file at target; long names are cut so the
 // temporary's name stays within the file system's limit.
-std::string TemporaryPrefix(const std::string& name) { return "." + name.substr(0, 200) + "."; }
+std::string TemporaryPrefix(const std::string& target) {
+  return "." + target.substr(target.rfind('/') + 1, 200) + ".";
+}
 
 // A new, hidden file beside the target: ".name.XXXXXX", made with the mode it will end with,
 // so it is never readable by more users than the file it replaces.
-int CreateTemporaryBeside(const std::string& folder, const std::string& name, mode_t mode,
+int CreateTemporaryBeside(const std::string& folder, const std::string& target, mode_t mode,
                           std::string& temporary_path) {
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
-  const std::string prefix = folder + TemporaryPrefix(name);
+  const std::string prefix = folder + TemporaryPrefix(target);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary_path = prefix;
     for (std::size_t k = 0; k < kTemporarySuffixLength; ++k) {
@@ -235,8 +237,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   const std::string folder = FolderForCalls(target);
   const mode_t mode = existed ? old_status.st_mode & 07777 : 0666;
   std::string temporary;
-  const int fd =
-      CreateTemporaryBeside(folder, target.substr(target.rfind('/') + 1), mode, temporary);
+  const int fd = CreateTemporaryBeside(folder, target, mode, temporary);
   if (fd < 0) {
     // A folder that takes no new files still lets its files be rewritten, only not atomically.
     const bool folder_closed = errno == EACCES || errno == EPERM;
@@ -260,7 +261,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   if (path.empty() || path.back() == '/') return;
   const std::string target = ReplacedPath(path);
   const std::string folder = FolderForCalls(target);
-  const std::string prefix = TemporaryPrefix(target.substr(target.rfind('/') + 1));
+  const std::string prefix = TemporaryPrefix(target);
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;
   const std::time_t now = std::time(nullptr);
