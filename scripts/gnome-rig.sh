@@ -15,12 +15,13 @@
 #            --virtual WxH[@R] one virtual monitor at start; repeatable (default one 1920x1080)
 #          --shell             GNOME Shell headless (its top bar, on the virtual monitors) with
 #                              the AppIndicator extension as the tray host, on a private system
-#                              bus too; no PipeWire (nothing to plug)
+#                              bus too, and PipeWire for the screen-cast stream that gives a
+#                              remote-desktop session its absolute pointer
 #          --fractional        fractional scales offered (layout in logical pixels)
 #          --no-dbus-config    Mutter refuses configuration changes over D-Bus
 #          --watcher           a StatusNotifierItem watcher, the tray host of Qt's tray icon
 #          --tools DIR         folder of qozvar-sni-watcher (default build/tests/support/desktop)
-#        scripts/gnome-rig.sh plug DIR WxH     (headless) plugs a virtual monitor; prints its id
+#        scripts/gnome-rig.sh plug DIR WxH     (headless, shell) plugs a virtual monitor; prints its id
 #        scripts/gnome-rig.sh unplug DIR ID    unplugs the monitor that plug gave this id
 #        scripts/gnome-rig.sh restart-mutter DIR  Mutter ended and started again, as a session's
 #                                              compositor that crashed and came back
@@ -98,6 +99,12 @@ start_system_bus() {
   DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system-dbus --address="unix:path=$XDG_RUNTIME_DIR/system-bus")
 }
 
+start_pipewire() {
+  spawn pipewire pipewire
+  wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || die "pipewire did not start"
+  spawn wireplumber wireplumber
+}
+
 write_dbus_policy() {
   mkdir -p "$dir/xdg"
   cat >"$dir/xdg/monitors.xml" <<'EOF'
@@ -157,6 +164,7 @@ start() {
     "XDG_CONFIG_DIRS=$config_dirs")
   if [ "$kind" = shell ]; then
     start_system_bus
+    start_pipewire
     mutter+=("DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS" gnome-shell --headless)
     for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
   elif [ "$kind" = nested ]; then
@@ -166,9 +174,7 @@ start() {
     [ -z "$modes" ] || mutter+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
     mutter+=(mutter --nested)
   else
-    spawn pipewire pipewire
-    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || die "pipewire did not start"
-    spawn wireplumber wireplumber
+    start_pipewire
     mutter+=(mutter --headless)
     for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
   fi
@@ -213,7 +219,7 @@ load_env() {
 plug() {
   local size=$1 id before
   [[ $size =~ ^[0-9]+x[0-9]+$ ]] || die "plug takes WIDTHxHEIGHT"
-  [ -f "$dir/pipewire.pid" ] || die "plug needs a --headless rig"
+  [ -f "$dir/pipewire.pid" ] || die "plug needs a --headless or --shell rig"
   load_env
   before=$(connector_count)
   id=1

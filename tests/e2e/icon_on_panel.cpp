@@ -53,6 +53,18 @@ std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, i
   return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
 }
 
+std::optional<QRect> ChangedArea(const QImage& before, const QImage& after, const QRect& area) {
+  QRect changed;
+  const QRect within = area.intersected(before.rect()).intersected(after.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (Differs(before.pixel(x, y), after.pixel(x, y))) changed |= QRect(x, y, 1, 1);
+    }
+  }
+  if (changed.isEmpty()) return std::nullopt;
+  return changed;
+}
+
 std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics) {
   std::vector<std::string> named;
   std::istringstream lines{std::string(log)};

@@ -24,6 +24,10 @@ struct IconOnPanel {
 std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width,
                                     int strip_height);
 
+// The smallest rectangle within `area` that holds every pixel `after` changed, such as a menu
+// that opened; nothing when no pixel changed there.
+std::optional<QRect> ChangedArea(const QImage& before, const QImage& after, const QRect& area);
+
 // The lines of `log` that contain any of `topics`, in their order.
 std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics);
 

@@ -126,11 +126,13 @@ std::optional<MenuAddress> FindRegisteredMenu(const QDBusConnection& bus) {
   const std::optional<QVariant> items = ReadProperty(
       bus, kWatcherService, kWatcherPath, kWatcherService, "RegisteredStatusNotifierItems");
   if (!items || items->toStringList().isEmpty()) return std::nullopt;
-  // Entries read "bus name" + "object path".
+  // Entries read "bus name" + "object path"; GNOME Shell's AppIndicator extension puts an "@"
+  // between the two.
   const QString entry = items->toStringList().first();
   const qsizetype slash = entry.indexOf('/');
   if (slash <= 0) return std::nullopt;
-  const QString service = entry.left(slash);
+  QString service = entry.left(slash);
+  if (service.endsWith('@')) service.chop(1);
   const std::optional<QVariant> menu =
       ReadProperty(bus, service, entry.mid(slash), kItemInterface, "Menu");
   if (!menu) return std::nullopt;
