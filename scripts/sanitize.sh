@@ -23,8 +23,5 @@ cmake --build "$build_dir" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A test that fails is run once more: the desktop tests drive real servers and panels on a
-# machine that runs them all at once, and a few of their races are not yet understood (the load
-# test's storm meets a refused switch about once in eight parallel runs). A fault that repeats
-# still fails the run, and the first failure's output stays in the log.
+# A test that fails is run once more, as in scripts/test.sh (which says why).
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -29,7 +30,9 @@ constexpr bool kResidentSizeTells = true;
 // the two others. Everything fits the screen whatever the chooser has set meanwhile: DUMMY1 is put
 // back beside DUMMY0 whenever xrandr changes DUMMY0's width, since the program's switches move it
 // with DUMMY0's edge and xrandr does not, so gaps would add up until a choice no longer fits.
-// DUMMY0 and DUMMY1 stay on, so that a choice never meets a display that has just gone.
+// DUMMY0 and DUMMY1 stay on between runs. Within one run xrandr may switch a display off for a
+// moment (it turns off what would not fit the new screen size, then sets it again), so a choice
+// waits for its turn and never meets a display that xrandr has half set.
 const std::vector<std::vector<std::string>> kReconfigurationCycle = {
     {"--output", "DUMMY2", "--off"},
     {"--output", "DUMMY1", "--mode", "800x600"},
@@ -94,18 +97,19 @@ std::string MenuFault(const desktop::MenuNode& menu) {
 class EndToEndLoad : public EndToEnd {
  protected:
   // Runs the reconfigurations on a thread of their own while this one reads the menu and,
-  // every few reads, chooses an unchecked mode of DUMMY0 or DUMMY1 from what it read.
+  // every few reads, chooses an unchecked mode of DUMMY0 or DUMMY1.
   void Storm(int reconfigurations) {
     std::atomic<bool> done = false;
     std::thread reconfigurer([&] {
-      // xrandr reads the arrangement, then sets it in several requests: a choice taking effect
-      // in between makes it fail now and then. Such a run changed nothing and is repeated.
+      // xrandr reads the arrangement, then sets it in several requests: should a choice still
+      // take effect in between, the run fails having changed nothing, and is repeated.
       for (int attempt = 0; reconfigured_ < reconfigurations && attempt < 2 * reconfigurations;
            ++attempt) {
         std::vector<std::string> argv{"xrandr"};
         const auto& step = kReconfigurationCycle[static_cast<std::size_t>(reconfigured_) %
                                                  kReconfigurationCycle.size()];
         argv.insert(argv.end(), step.begin(), step.end());
+        const std::lock_guard turn(xrandr_or_choice_);
         if (RunCommand(argv, desktop_->environment()).exit_status == 0) {
           ++reconfigured_;
         } else {
@@ -122,7 +126,7 @@ class EndToEndLoad : public EndToEnd {
         ++faulty_reads_;
         ADD_FAILURE() << fault << "\n" << (menu ? desktop::MenuToText(*menu).toStdString() : "");
       }
-      if (menu && reads_ % kReadsPerChoice == 0 && ChooseFrom(*menu)) ++choices_;
+      if (menu && reads_ % kReadsPerChoice == 0 && ChooseAMode()) ++choices_;
     }
     reconfigurer.join();
   }
@@ -137,9 +141,15 @@ class EndToEndLoad : public EndToEnd {
            std::stoi(size[2]) <= 1200;
   }
 
-  bool ChooseFrom(const desktop::MenuNode& menu) {
+  // Between two xrandr runs, once the menu shows what the displays run, as a person sees it
+  // before choosing.
+  bool ChooseAMode() {
+    const std::lock_guard turn(xrandr_or_choice_);
+    if (!WaitUntil([&] { return MenuIsCurrent(); }, std::chrono::seconds(5))) return false;
+    const std::optional<desktop::MenuNode> menu = Menu();
+    if (!menu) return false;
     const char* display = choices_ % 2 == 0 ? "DUMMY0" : "DUMMY1";
-    const desktop::MenuNode* submenu = desktop::FindByLabelPath(menu, {display});
+    const desktop::MenuNode* submenu = desktop::FindByLabelPath(*menu, {display});
     if (submenu == nullptr) return false;
     std::vector<const desktop::MenuNode*> unchecked;
     for (const desktop::MenuNode& item : submenu->children) {
@@ -149,7 +159,18 @@ class EndToEndLoad : public EndToEnd {
     }
     if (unchecked.empty()) return false;
     const desktop::MenuNode* item = unchecked[static_cast<std::size_t>(reads_) % unchecked.size()];
-    return desktop::ClickItem(*bus_, *menu_address_, item->id);
+    if (!desktop::ClickItem(*bus_, *menu_address_, item->id)) return false;
+    // Taken once the display runs it; a choice the display system refuses shows the alert
+    // that the end checks.
+    WaitUntil(
+        [&] {
+          const std::vector<XrandrOutput> outputs = Outputs();
+          const XrandrOutput* output = FindOutput(outputs, display);
+          return output != nullptr && output->CurrentMode() != nullptr &&
+                 MenuTitleOf(*output, *output->CurrentMode()) == item->label.toStdString();
+        },
+        std::chrono::seconds(5));
+    return true;
   }
 
   // True once every active output's submenu has its current mode checked.
@@ -168,6 +189,7 @@ class EndToEndLoad : public EndToEnd {
   }
 
   std::optional<desktop::MenuAddress> menu_address_;
+  std::mutex xrandr_or_choice_;
   std::atomic<int> reconfigured_ = 0;
   std::atomic<int> failed_xrandr_ = 0;
   int reads_ = 0;
