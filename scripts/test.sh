@@ -15,8 +15,7 @@ build_dir=${QOZVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j"$(nproc)"
 # A test that fails is run once more: the desktop tests drive real servers and panels on a
-# machine that runs them all at once, and a host can misreport under that load (lxqt-panel's menu
-# importer, opened right after a rebuild, now and then logs that an AboutToShow it got in time
-# was not answered). A fault that repeats still fails the run, and the first failure's output
-# stays in the log.
+# machine that runs them all at once, where a server or panel can be slow to start or to
+# answer. A fault that repeats still fails the run, and the first failure's output stays in the
+# log.
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"

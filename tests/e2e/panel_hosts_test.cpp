@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <thread>
 
 #include "e2e_fixture.h"
 #include "icon_on_panel.h"
@@ -16,6 +17,7 @@ namespace {
 
 // Both panels sit at the top of the first output, 28 pixels high.
 constexpr int kPanelStripHeight = 40;
+constexpr std::chrono::milliseconds kPersonsPause{1000};
 
 struct PanelCase {
   const char* name;
@@ -210,6 +212,10 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
     const std::set<unsigned long> open = OverrideWindows();
     return !open.contains(panel_menu) && !open.contains(modes_menu);
   }));
+  // At a person's pace: lxqt-panel's menu importer, opened while it still re-reads the menu
+  // after the rebuild, logs that the AboutToShow it got in time was not answered (its wait
+  // finds its own reply handler gone; the whole test takes no longer when it does).
+  std::this_thread::sleep_for(kPersonsPause);
   menu = OpenMenu(centre, host.menu_button);
   ASSERT_TRUE(menu.has_value()) << "the panel's menu no longer opens";
   x_->PressKey(menu->id, "Escape");
