@@ -61,9 +61,15 @@ connector_count() {
     -m org.gnome.Mutter.DisplayConfig.GetCurrentState | grep -o "('Meta-[0-9]*'" | sort -u | wc -l
 }
 
-# connector_count_is OPERATOR N: for wait_for, which must count again on every try.
+# connector_count_is -gt|-lt N: for wait_for, which must count again on every try.
 connector_count_is() {
-  [ "$(connector_count)" "$1" "$2" ]
+  local count
+  count=$(connector_count)
+  case $1 in
+    -gt) [ "$count" -gt "$2" ] ;;
+    -lt) [ "$count" -lt "$2" ] ;;
+    *) die "connector_count_is takes -gt or -lt" ;;
+  esac
 }
 
 # Xvfb picks a free display number itself and writes it to the descriptor it is given.
