@@ -1,10 +1,12 @@
 #include "desktop_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -78,21 +80,40 @@ Environment ReadEnvFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& environment) {
+CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& environment,
+                         std::chrono::milliseconds limit) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = Spawn(argv, environment, pipe_fds[1]);
   close(pipe_fds[1]);
   CommandResult result;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool killed = false;
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd readable{pipe_fds[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    char buffer[4096];
+    const ssize_t count = read(pipe_fds[0], buffer, sizeof buffer);
+    if (count <= 0) break;
     result.output.append(buffer, static_cast<size_t>(count));
   }
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  result.exit_status = ExitStatusOf(status);
+  result.exit_status = killed ? -1 : ExitStatusOf(status);
+  if (killed) {
+    result.output += "\n[" + argv.front() + " was still running after " +
+                     std::to_string(limit.count()) + " ms and was killed]\n";
+  }
   return result;
 }
 

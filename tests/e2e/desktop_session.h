@@ -20,8 +20,11 @@ struct CommandResult {
   std::string output;    // stdout and stderr together
 };
 
-// Runs a program (found on PATH) with exactly this environment and waits for it.
-CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& environment);
+// Runs a program (found on PATH) with exactly this environment and waits for it. One still
+// running after `limit` is killed (exit status -1), and the output says so: a helper that hangs
+// fails its test with its name rather than holding it until the test's timeout.
+CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& environment,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Bounded poll of observable state: true as soon as the condition holds, false when the time is
 // up. Checks every 50 ms.

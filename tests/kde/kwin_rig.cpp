@@ -62,7 +62,8 @@ std::string KwinRig::ScreenDoctor(const std::string& arguments) const {
   // kscreen-doctor is a Qt 5 Wayland client; KSCREEN_BACKEND set makes its applies crash.
   std::string command = "env -u KSCREEN_BACKEND -u DISPLAY QT_QPA_PLATFORM=wayland";
   for (const auto& [name, value] : environment_) command += " " + name + "=" + ShellQuoted(value);
-  return Output(command + " kscreen-doctor " + arguments + " 2>/dev/null");
+  // Bounded, so that a kscreen-doctor that never gets its answer fails the test early.
+  return Output(command + " timeout 30 kscreen-doctor " + arguments + " 2>/dev/null");
 }
 
 }  // namespace qozvar::testing
