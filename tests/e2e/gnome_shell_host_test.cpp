@@ -135,9 +135,10 @@ class GnomeShellHost : public ::testing::Test {
   }
 
   // Kept in the build folder for people to look at.
-  static void KeepPart(const QImage& shot, QRect part, const std::string& what) {
+  void KeepPart(const QImage& shot, QRect part, const std::string& what) const {
     std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
-    const std::string file = std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/GnomeShell-" + what + ".png";
+    const std::string file =
+        std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/" + shots_named_ + "-" + what + ".png";
     shot.copy(part.intersected(shot.rect())).save(QString::fromStdString(file));
   }
 
@@ -162,7 +163,16 @@ class GnomeShellHost : public ::testing::Test {
   // The remote-desktop session first (the shell shows in its bar that the screen is shared),
   // then the bar as it is on the desktop (black; in the overview it shows the overview's grey),
   // settled: the same in two shots in a row, then the program and its icon, settled too.
-  void StartTheProgramInTheBar() {
+  // The program installed under ~/.local of the shell's HOME, where icon themes are looked up.
+  std::string InstallOnIconPath() const {
+    const std::filesystem::path prefix =
+        std::filesystem::path(QOZVAR_E2E_PROGRAM).parent_path().parent_path();
+    const std::filesystem::path local = std::filesystem::path(environment_.at("HOME")) / ".local";
+    std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
+    return (local / "bin" / "qoz-var").string();
+  }
+
+  void StartTheProgramInTheBar(const std::string& program = QOZVAR_E2E_PROGRAM) {
     input_ = std::make_unique<MutterRemoteInput>(*bus_, QString::fromLatin1(kConnector));
     QImage before;
     ASSERT_TRUE(WaitUntil(
@@ -180,8 +190,7 @@ class GnomeShellHost : public ::testing::Test {
 
     Environment program_environment = environment_;
     program_environment["QT_QPA_PLATFORM"] = "wayland";
-    program_ =
-        std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, rig_->Folder(), program_environment);
+    program_ = std::make_unique<TrayProgram>(program, rig_->Folder(), program_environment);
     std::optional<IconOnPanel> icon;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -272,14 +281,22 @@ class GnomeShellHost : public ::testing::Test {
   std::unique_ptr<MutterRemoteInput> input_;
   std::unique_ptr<TrayProgram> program_;
   std::size_t log_start_ = 0;
+  std::string shots_named_ = "GnomeShell";
   QImage shown_;  // the screen with the icon in the bar and no menu open
   IconOnPanel icon_;
 };
 
-TEST_F(GnomeShellHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughTheShellsMenu) {
-  ASSERT_NO_FATAL_FAILURE(StartTheProgramInTheBar());
-  std::cout << "[ contrast ] gnome-shell: " << icon_.contrast << ":1 over " << icon_.area.width()
-            << "x" << icon_.area.height() << " pixels at " << icon_.area.x() << "\n";
+// Installed off the icon search path (in a prefix of its own) and on it (~/.local).
+class GnomeShellIcon : public GnomeShellHost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GnomeShellIcon, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughTheShellsMenu) {
+  const bool on_icon_path = GetParam();
+  if (on_icon_path) shots_named_ = "GnomeShell-OnIconPath";
+  ASSERT_NO_FATAL_FAILURE(
+      StartTheProgramInTheBar(on_icon_path ? InstallOnIconPath() : QOZVAR_E2E_PROGRAM));
+  std::cout << "[ contrast ] " << shots_named_ << ": " << icon_.contrast << ":1 over "
+            << icon_.area.width() << "x" << icon_.area.height() << " pixels at " << icon_.area.x()
+            << "\n";
   RecordProperty("contrast", std::to_string(icon_.contrast));
   KeepPart(shown_, QRect(kWidth - 400, 0, 400, kBarStrip), "icon");
   EXPECT_GE(icon_.contrast, kLeastContrast);
@@ -317,6 +334,10 @@ TEST_F(GnomeShellHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughTh
       << stored;
   ExpectNoComplaints();
 }
+
+INSTANTIATE_TEST_SUITE_P(Installs, GnomeShellIcon, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "OnIconPath" : "OffIconPath");
+});
 
 // The shell asks whether to keep a choice made through its D-Bus interface and takes it back
 // after about 20 s without an answer; the program then forgets the choice again.
