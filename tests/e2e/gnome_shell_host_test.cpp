@@ -36,6 +36,7 @@ constexpr const char* kConnector = "Meta-0";
 // The bar is 32 pixels high at scale 1; the strip takes some of the desktop below it too.
 constexpr int kBarHeight = 32;
 constexpr int kBarStrip = 40;
+const QRect kBelowTheBar(0, kBarHeight, kWidth, kHeight - kBarHeight);
 
 // Lines of the shell's log, from `start` on, about a tray item: the extension's own messages (its
 // log domain), JavaScript warnings and errors (their stacks name the extension's files, as a
@@ -134,44 +135,32 @@ class GnomeShellHost : public ::testing::Test {
     return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
   }
 
-  // Kept in the build folder for people to look at.
   void KeepPart(const QImage& shot, QRect part, const std::string& what) const {
-    std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
-    const std::string file =
-        std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/" + shots_named_ + "-" + what + ".png";
-    shot.copy(part.intersected(shot.rect())).save(QString::fromStdString(file));
+    KeepScreenshot(shot, part, shots_named_ + "-" + what);
   }
 
   // The pixels below the bar that changed from `before` once they have settled (the menu's
   // animation has ended), or nothing within the limit.
   std::optional<QRect> SettledChangeBelowTheBar(const QImage& before, QImage& now,
                                                 std::chrono::milliseconds limit) {
-    std::optional<QRect> changed;
+    QRect changed;
     QImage last;
     WaitUntil(
         [&] {
           now = Shot("menu");
           const bool settled = !last.isNull() && now == last;
           last = now;
-          changed = ChangedArea(before, now, QRect(0, kBarHeight, kWidth, kHeight - kBarHeight));
-          return settled && changed.has_value();
+          changed = ChangedArea(before, now, kBelowTheBar);
+          return settled && !changed.isEmpty();
         },
         limit);
+    if (changed.isEmpty()) return std::nullopt;
     return changed;
   }
 
   // The remote-desktop session first (the shell shows in its bar that the screen is shared),
   // then the bar as it is on the desktop (black; in the overview it shows the overview's grey),
   // settled: the same in two shots in a row, then the program and its icon, settled too.
-  // The program installed under ~/.local of the shell's HOME, where icon themes are looked up.
-  std::string InstallOnIconPath() const {
-    const std::filesystem::path prefix =
-        std::filesystem::path(QOZVAR_E2E_PROGRAM).parent_path().parent_path();
-    const std::filesystem::path local = std::filesystem::path(environment_.at("HOME")) / ".local";
-    std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
-    return (local / "bin" / "qoz-var").string();
-  }
-
   void StartTheProgramInTheBar(const std::string& program = QOZVAR_E2E_PROGRAM) {
     input_ = std::make_unique<MutterRemoteInput>(*bus_, QString::fromLatin1(kConnector));
     QImage before;
@@ -241,9 +230,8 @@ class GnomeShellHost : public ::testing::Test {
     QImage listed;
     ASSERT_TRUE(SettledChangeBelowTheBar(opened, listed, std::chrono::seconds(5)).has_value())
         << "the display's item opens no submenu";
-    const std::optional<QRect> whole =
-        ChangedArea(shown_, listed, QRect(0, kBarHeight, kWidth, kHeight - kBarHeight));
-    if (whole) KeepPart(listed, whole->adjusted(-40, -kBarHeight, 40, 8), shot);
+    const QRect whole = ChangedArea(shown_, listed, kBelowTheBar);
+    if (!whole.isEmpty()) KeepPart(listed, whole.adjusted(-40, -kBarHeight, 40, 8), shot);
     for (int i = 0; i < target.steps; ++i) input_->PressKey(kKeyDown);
     input_->PressKey(kKeyReturn);
   }
@@ -292,8 +280,9 @@ class GnomeShellIcon : public GnomeShellHost, public ::testing::WithParamInterfa
 TEST_P(GnomeShellIcon, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughTheShellsMenu) {
   const bool on_icon_path = GetParam();
   if (on_icon_path) shots_named_ = "GnomeShell-OnIconPath";
-  ASSERT_NO_FATAL_FAILURE(
-      StartTheProgramInTheBar(on_icon_path ? InstallOnIconPath() : QOZVAR_E2E_PROGRAM));
+  ASSERT_NO_FATAL_FAILURE(StartTheProgramInTheBar(
+      on_icon_path ? InstallOnIconPath(QOZVAR_E2E_PROGRAM, environment_.at("HOME"))
+                   : QOZVAR_E2E_PROGRAM));
   std::cout << "[ contrast ] " << shots_named_ << ": " << icon_.contrast << ":1 over "
             << icon_.area.width() << "x" << icon_.area.height() << " pixels at " << icon_.area.x()
             << "\n";

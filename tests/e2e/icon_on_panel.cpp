@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -53,16 +54,27 @@ std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, i
   return IconOnPanel{area, contrasts[contrasts.size() * 9 / 10]};
 }
 
-std::optional<QRect> ChangedArea(const QImage& before, const QImage& after, const QRect& area) {
-  QRect changed;
-  const QRect within = area.intersected(before.rect()).intersected(after.rect());
-  for (int y = within.top(); y <= within.bottom(); ++y) {
-    for (int x = within.left(); x <= within.right(); ++x) {
-      if (Differs(before.pixel(x, y), after.pixel(x, y))) changed |= QRect(x, y, 1, 1);
+QRect ChangedArea(const QImage& before, const QImage& after, const QRect& region) {
+  QRect area;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) area |= QRect(x, y, 1, 1);
     }
   }
-  if (changed.isEmpty()) return std::nullopt;
-  return changed;
+  return area;
+}
+
+std::string InstallOnIconPath(const std::string& program, const std::string& home) {
+  const std::filesystem::path prefix = std::filesystem::path(program).parent_path().parent_path();
+  const std::filesystem::path local = std::filesystem::path(home) / ".local";
+  std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
+  return (local / "bin" / "qoz-var").string();
+}
+
+void KeepScreenshot(const QImage& shot, const QRect& part, const std::string& name) {
+  std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
+  const std::string file = std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/" + name + ".png";
+  shot.copy(part.intersected(shot.rect())).save(QString::fromStdString(file));
 }
 
 std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics) {

@@ -1,6 +1,7 @@
 // What the tests of real tray hosts share: finding the icon in a panel's screenshot and measuring
 // how well it reads there (the pixels that the program changed, compared with a shot of the same
-// panel taken before it started), and the lines of a host's log that speak of the item.
+// panel taken before it started), the program installed where icon themes are looked up, the
+// screenshots kept for people, and the lines of a host's log that speak of the item.
 #pragma once
 
 #include <QImage>
@@ -24,9 +25,16 @@ struct IconOnPanel {
 std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, int width,
                                     int strip_height);
 
-// The smallest rectangle within `area` that holds every pixel `after` changed, such as a menu
-// that opened; nothing when no pixel changed there.
-std::optional<QRect> ChangedArea(const QImage& before, const QImage& after, const QRect& area);
+// The bounding box of the pixels that differ between two shots, within `region` (such as a menu
+// that opened); empty when none does.
+QRect ChangedArea(const QImage& before, const QImage& after, const QRect& region);
+
+// The installed program (`program`, PREFIX/bin/qoz-var) copied to HOME/.local, where icon themes
+// are looked up; gives the copy's program.
+std::string InstallOnIconPath(const std::string& program, const std::string& home);
+
+// `part` of `shot` saved as NAME.png in the build folder's host screenshots, for people to look at.
+void KeepScreenshot(const QImage& shot, const QRect& part, const std::string& name);
 
 // The lines of `log` that contain any of `topics`, in their order.
 std::vector<std::string> LinesNaming(std::string_view log, std::span<const char* const> topics);

@@ -45,22 +45,8 @@ class PanelHost : public EndToEnd, public ::testing::WithParamInterface<PanelCas
     return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
   }
 
-  // Kept in the build folder for people to look at.
   void KeepPart(const QImage& shot, QRect part, const std::string& what) {
-    std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
-    const std::string file =
-        std::string(QOZVAR_HOSTS_SCREENSHOTS) + "/" + GetParam().name + "-" + what + ".png";
-    shot.copy(part.intersected(shot.rect())).save(QString::fromStdString(file));
-  }
-
-  // The program installed under ~/.local of the desktop's HOME, where icon themes are looked up.
-  std::string InstallOnIconPath() {
-    const std::filesystem::path prefix =
-        std::filesystem::path(ProgramUnderTest()).parent_path().parent_path();
-    const std::filesystem::path local =
-        std::filesystem::path(desktop_->environment().at("HOME")) / ".local";
-    std::filesystem::copy(prefix, local, std::filesystem::copy_options::recursive);
-    return (local / "bin" / "qoz-var").string();
+    KeepScreenshot(shot, part, std::string(GetParam().name) + "-" + what);
   }
 
   std::set<unsigned long> OverrideWindows() {
@@ -120,7 +106,9 @@ std::vector<std::string> ComplaintsAboutTheItem(const std::string& log) {
 TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePanelsMenu) {
   const PanelCase& host = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartDesktop({.panel = host.panel, .look = host.look}));
-  const std::string program = host.on_icon_path ? InstallOnIconPath() : ProgramUnderTest();
+  const std::string program =
+      host.on_icon_path ? InstallOnIconPath(ProgramUnderTest(), desktop_->environment().at("HOME"))
+                        : ProgramUnderTest();
   const std::vector<XrandrOutput> outputs = Outputs();
   const XrandrOutput* first = FindOutput(outputs, "DUMMY0");
   ASSERT_NE(first, nullptr);

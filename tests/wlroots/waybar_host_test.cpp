@@ -29,6 +29,7 @@
 namespace qozvar {
 namespace {
 
+using e2e::ChangedArea;
 using e2e::CommandResult;
 using e2e::Environment;
 using e2e::TrayProgram;
@@ -107,17 +108,6 @@ class WaybarHost : public ::testing::Test {
   std::unique_ptr<TrayProgram> waybar_;
   std::unique_ptr<TrayProgram> program_;
 };
-
-// The bounding box of the pixels that differ between two shots, within `region`.
-QRect ChangedArea(const QImage& before, const QImage& after, const QRect& region) {
-  QRect area;
-  for (int y = region.top(); y <= region.bottom(); ++y) {
-    for (int x = region.left(); x <= region.right(); ++x) {
-      if (before.pixel(x, y) != after.pixel(x, y)) area |= QRect(x, y, 1, 1);
-    }
-  }
-  return area;
-}
 
 // The middle rows of a menu's items, top to bottom: runs of rows holding dark ink (labels,
 // checkmarks; a disabled title's grey too), apart from the menu's light separator lines.
@@ -201,9 +191,7 @@ TEST_F(WaybarHost, ShowsTheIconOpensItsMenuBesideItAndSwitchesAModeThroughIt) {
   std::cout << "[ contrast ] waybar: " << icon->contrast << ":1 over " << icon->area.width() << "x"
             << icon->area.height() << " pixels\n";
   RecordProperty("contrast", std::to_string(icon->contrast));
-  std::filesystem::create_directories(QOZVAR_HOSTS_SCREENSHOTS);
-  shown.copy(QRect(kOutputWidth - 400, 0, 400, kBarHeight))
-      .save(QStringLiteral(QOZVAR_HOSTS_SCREENSHOTS "/WaybarOnSway-icon.png"));
+  e2e::KeepScreenshot(shown, QRect(kOutputWidth - 400, 0, 400, kBarHeight), "WaybarOnSway-icon");
   EXPECT_GE(icon->contrast, e2e::kLeastContrast);
   EXPECT_GE(icon->area.height(), 12) << "the icon reads at bar size";
 
@@ -245,8 +233,9 @@ TEST_F(WaybarHost, ShowsTheIconOpensItsMenuBesideItAndSwitchesAModeThroughIt) {
     submenu = left_of_menu;
     return settled;
   })) << "the display's submenu does not open";
-  listed.copy(QRect(submenu.left() - 20, 0, menu.right() - submenu.left() + 60, menu.bottom() + 20))
-      .save(QStringLiteral(QOZVAR_HOSTS_SCREENSHOTS "/WaybarOnSway-submenu.png"));
+  e2e::KeepScreenshot(
+      listed, QRect(submenu.left() - 20, 0, menu.right() - submenu.left() + 60, menu.bottom() + 20),
+      "WaybarOnSway-submenu");
   const std::optional<desktop::MenuNode> ours = desktop::FetchMenu(*bus_, *address);
   ASSERT_TRUE(ours.has_value() && !ours->children.empty());
   std::vector<QString> labels;
