@@ -133,6 +133,15 @@ std::string ReadFile(const std::filesystem::path& path) {
   return content.str();
 }
 
+Environment ProgramEnvironment(const Environment& rig) {
+  Environment environment = rig;
+  environment["PATH"] = std::getenv("PATH");
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment[name] = value;
+  }
+  return environment;
+}
+
 VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
   std::string pattern = (std::filesystem::temp_directory_path() / "qozvar-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

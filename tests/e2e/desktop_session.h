@@ -33,6 +33,10 @@ bool WaitUntil(const std::function<bool()>& condition,
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// What the program runs with on a compositor's rig: the rig's environment, this process's PATH,
+// and the sanitizers' options (a sanitized build's leak suppressions) as the test has them.
+Environment ProgramEnvironment(const Environment& rig);
+
 struct DesktopOptions {
   int outputs = 2;
   bool watcher = true;  // a StatusNotifierItem host: the tray icon registers over D-Bus

@@ -11,7 +11,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QImage>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -85,11 +84,7 @@ class GnomeShellHost : public ::testing::Test {
     options.shell = true;
     options.virtual_monitors = {std::to_string(kWidth) + "x" + std::to_string(kHeight)};
     rig_ = std::make_unique<GnomeRig>(options);
-    environment_ = Environment(rig_->Environment().begin(), rig_->Environment().end());
-    environment_["PATH"] = std::getenv("PATH");
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment_[name] = value;
-    }
+    environment_ = ProgramEnvironment(rig_->Environment());
     bus_ = QDBusConnection::connectToBus(
         QString::fromStdString(environment_.at("DBUS_SESSION_BUS_ADDRESS")), "gnome-shell-host");
     ASSERT_TRUE(bus_->isConnected());

@@ -7,6 +7,7 @@
 
 #include "dbus_menu.h"
 #include "desktop_session.h"
+#include "e2e_fixture.h"
 #include "gnome_rig.h"
 #include "platform/display_rules/display_identity.h"
 #include "support/scratch_folder.h"
@@ -48,12 +49,7 @@ class GnomeProgram : public ::testing::Test {
     options.watcher = true;
     options.tools = QOZVAR_DESKTOP_TOOLS_DIR;
     rig_ = std::make_unique<GnomeRig>(options);
-    environment_ = Environment(rig_->Environment().begin(), rig_->Environment().end());
-    environment_["PATH"] = std::getenv("PATH");
-    // A sanitized program runs with the run's options (and its leak suppressions).
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment_[name] = value;
-    }
+    environment_ = ProgramEnvironment(rig_->Environment());
     // The program picks Qt's Wayland platform itself; there is no X server to fall back to.
     environment_.erase("QT_QPA_PLATFORM");
     bus_ = QDBusConnection::connectToBus(
@@ -63,12 +59,8 @@ class GnomeProgram : public ::testing::Test {
 
   void Launch() {
     program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, rig_->Folder(), environment_);
-    ASSERT_TRUE(WaitUntil([&] {
-      address_ = desktop::FindRegisteredMenu(*bus_);
-      const std::optional<MenuNode> menu = address_ ? Menu() : std::nullopt;
-      return menu && desktop::FindByLabelPath(*menu, {"Quit"}) != nullptr;
-    })) << "the program's menu never appeared over D-Bus\n"
-        << program_->Log();
+    address_ = WaitForProgramMenu(*bus_);
+    ASSERT_TRUE(address_) << "the program's menu never appeared over D-Bus\n" << program_->Log();
   }
 
   std::optional<MenuNode> Menu() { return desktop::FetchMenu(*bus_, *address_); }

@@ -1,14 +1,13 @@
 // The installed program on a private KWin, driven as a Plasma panel drives it: its tray item
 // over StatusNotifierItem and dbusmenu, with kscreen-doctor reading and changing the outputs.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,72 +19,23 @@ namespace {
 
 using e2e::Environment;
 using e2e::RunCommand;
+using e2e::TrayProgram;
 using e2e::WaitUntil;
 using testing::KwinRig;
 
 const std::string kTools = QOZVAR_DESKTOP_TOOLS_DIR;
 
-// A program started in the background with exactly this environment, killed at the end.
-class Background {
- public:
-  Background(const std::vector<std::string>& argv, const Environment& environment,
-             const std::string& log) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
-    args.push_back(nullptr);
-    freopen(log.c_str(), "w", stdout);
-    dup2(STDOUT_FILENO, STDERR_FILENO);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  ~Background() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  // The exit status once it ended within the limit; -1 for a death by signal.
-  std::optional<int> WaitForExit() {
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!ended) return std::nullopt;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Terminate() const { kill(pid_, SIGTERM); }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
 class KdeProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig_.Started());
-    for (const auto& [name, value] : rig_.Environment()) environment_[name] = value;
-    environment_["PATH"] = std::getenv("PATH");
+    environment_ = e2e::ProgramEnvironment(rig_.Environment());
     environment_["LANG"] = "C";
     environment_["QT_QPA_PLATFORM"] = "wayland";
     environment_["XDG_CONFIG_HOME"] = environment_["HOME"] + "/.config";
-    // A sanitized build's program reads its options (the leak suppressions) as the test did.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment_[name] = value;
-    }
     // Qt's tray registers only when a watcher is there at its first tray call.
-    watcher_ =
-        std::make_unique<Background>(std::vector<std::string>{kTools + "/qozvar-sni-watcher"},
-                                     environment_, environment_["HOME"] + "/watcher.log");
+    watcher_ = std::make_unique<TrayProgram>(kTools + "/qozvar-sni-watcher", environment_["HOME"],
+                                             environment_);
     ASSERT_TRUE(WaitUntil([&] {
       return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
@@ -96,14 +46,14 @@ class KdeProgramTest : public ::testing::Test {
   }
 
   void Launch() {
-    program_ = std::make_unique<Background>(std::vector<std::string>{QOZVAR_E2E_PROGRAM},
-                                            environment_, environment_["HOME"] + "/program.log");
+    program_ =
+        std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, environment_["HOME"], environment_);
     ASSERT_EQ(Menu({"wait", "10"}).exit_status, 0) << Log();
   }
 
   std::optional<int> QuitByMenu() {
     EXPECT_EQ(Menu({"click", "Quit"}).exit_status, 0);
-    return program_->WaitForExit();
+    return program_->WaitForExit(std::chrono::seconds(10));
   }
 
   e2e::CommandResult Menu(const std::vector<std::string>& arguments) {
@@ -113,7 +63,7 @@ class KdeProgramTest : public ::testing::Test {
   }
   std::string MenuText() { return Menu({"text"}).output; }
 
-  std::string Log() const { return e2e::ReadFile(environment_.at("HOME") + "/program.log"); }
+  std::string Log() const { return program_->Log(); }
 
   QJsonObject Output(const std::string& name) {
     const QJsonDocument document =
@@ -127,8 +77,8 @@ class KdeProgramTest : public ::testing::Test {
 
   KwinRig rig_{2};
   Environment environment_;
-  std::unique_ptr<Background> watcher_;
-  std::unique_ptr<Background> program_;
+  std::unique_ptr<TrayProgram> watcher_;
+  std::unique_ptr<TrayProgram> program_;
 };
 
 TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
@@ -176,7 +126,7 @@ TEST_F(KdeProgramTest, KWinGoneEndsTheRunWithTheChoicesSaved) {
   ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
   ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
   rig_.KillCompositor();
-  EXPECT_TRUE(program_->WaitForExit().has_value()) << Log();
+  EXPECT_TRUE(program_->WaitForExit(std::chrono::seconds(10)).has_value()) << Log();
   const std::string recent =
       e2e::ReadFile(environment_["XDG_CONFIG_HOME"] + "/com.tamo.QozVar.prefs");
   EXPECT_NE(recent.find("mode_1 = 960|540|1920|1080|HiDPI|60.00"), std::string::npos) << recent;

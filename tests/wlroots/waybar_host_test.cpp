@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,11 +47,7 @@ class WaybarHost : public ::testing::Test {
     rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1, .on_x11 = true});
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_TRUE(rig_->Swaymsg("-- output X11-1 mode --custom 1920x1080@60Hz"));
-    for (const auto& [name, value] : rig_->Environment()) environment_[name] = value;
-    environment_["PATH"] = std::getenv("PATH");
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment_[name] = value;
-    }
+    environment_ = e2e::ProgramEnvironment(rig_->Environment());
     // Waybar's own look (the system's style), with a bar that holds only the tray.
     const std::filesystem::path config =
         std::filesystem::path(environment_.at("XDG_CONFIG_HOME")) / "waybar" / "config";

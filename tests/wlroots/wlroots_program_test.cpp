@@ -2,10 +2,8 @@
 // does, with swaymsg as the independent view of the outputs.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,13 +31,8 @@ class WlrootsProgramTest : public ::testing::Test {
     rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1});
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
-    for (const auto& [name, value] : rig_->Environment()) environment_[name] = value;
-    environment_["PATH"] = std::getenv("PATH");
+    environment_ = e2e::ProgramEnvironment(rig_->Environment());
     environment_["QT_QPA_PLATFORM"] = "wayland";
-    // A sanitized build's program reads its options (the leak suppressions) as the test did.
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) environment_[name] = value;
-    }
     // Qt's tray registers only when a watcher is there at its first tray call.
     watcher_ =
         std::make_unique<TrayProgram>(std::string(QOZVAR_DESKTOP_TOOLS_DIR) + "/qozvar-sni-watcher",
@@ -141,9 +134,3 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
 
 }  // namespace
 }  // namespace qozvar
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);  // QtDBus wants an application object
-  return RUN_ALL_TESTS();
-}
