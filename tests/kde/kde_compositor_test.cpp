@@ -20,7 +20,6 @@ namespace {
 using testing::CompositorSession;
 using testing::PumpFor;
 using testing::PumpUntil;
-using testing::ScratchFolder;
 using testing::SwitchAndWait;
 using testing::TestCompositorProcess;
 

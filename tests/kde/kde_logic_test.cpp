@@ -31,12 +31,7 @@ using testing::TestCompositorProcess;
 class KdeLogicTest : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& lines) {
-    compositor_ =
-        std::make_unique<TestCompositorProcess>(QOZVAR_TEST_COMPOSITOR, folder_.Path(), lines);
-    ASSERT_TRUE(compositor_->Started());
-    services_ = KdeDisplayServices::Connect(compositor_->Socket().c_str());
-    ASSERT_NE(services_, nullptr);
-    source_ = services_->EventSource();
+    ASSERT_TRUE(session_.Start(lines));
     state_ = std::make_unique<ProgramState>(Platform{*services_, fake_.toolkit.menus,
                                                      fake_.toolkit.events, fake_.toolkit.app,
                                                      fake_.login_item});
@@ -113,9 +108,7 @@ TEST_F(KdeLogicTest, TheRestoreAtLaunchPutsBackTheLastModeAmongSeveral) {
   SaveRecentModes(*state_);
 
   // Someone else puts the monitor back to its preferred mode; the next launch restores.
-  ASSERT_EQ(compositor_->Command("output DP-1 modes=2560x1440@60000*,1920x1080@60000,"
-                                 "1280x720@60000 make=Dell model=U2720Q"),
-            "");
+  ASSERT_EQ(compositor_->Command(kMonitor), "");
   ASSERT_TRUE(PumpUntil(source_, [&] {
     const auto ids = [&] {
       std::vector<DisplayId> list;
