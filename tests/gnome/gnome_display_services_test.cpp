@@ -2,39 +2,26 @@
 #include "platform/gnome/gnome_display_services.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 
-#include <chrono>
-#include <functional>
 #include <set>
 
 #include "display/display_catalogue.h"
 #include "gnome_rig.h"
 #include "services/text_conversions.h"
+#include "support/event_pump.h"
 
 namespace qozvar {
 namespace {
 
 using testing::GnomeRig;
 using testing::GnomeRigOptions;
+using testing::PumpUntil;
 using testing::ReportedState;
 
 constexpr const char* kModes = "1920x1080@60:1280x720@60:1024x768";
-
-// Runs the back end's events as the program's loop does until `condition` holds.
-bool PumpUntil(DisplayServices& displays, const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const DisplayEventSource source = displays.EventSource();
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    if (source.before_sleep) source.before_sleep();
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    pollfd watched{source.fd, POLLIN, 0};
-    if (poll(&watched, 1, 50) > 0) source.on_readable();
-  }
-}
+// How long Mutter may take to answer or to signal a change.
+constexpr int kPumpLimitMs = 10000;
 
 // The mode's menu title, as the catalogue makes it.
 std::string Title(const DisplayMode& mode) {
@@ -82,7 +69,8 @@ class GnomeBackEnd : public ::testing::Test {
     std::optional<ChangeAnswer> answer;
     displays_->RequestChange({{{display, std::move(mode)}}, purpose},
                              [&](ChangeAnswer given) { answer = given; });
-    PumpUntil(*displays_, [&] { return answer.has_value(); });
+    PumpUntil(
+        displays_->EventSource(), [&] { return answer.has_value(); }, kPumpLimitMs);
     return answer;
   }
 
@@ -153,7 +141,9 @@ TEST_P(GnomeSwitch, MutterRunsTheModeAndKeepsTheSecondMonitorAdjacent) {
   EXPECT_EQ(Title(*mode), c.title);
 
   EXPECT_EQ(Request(first, mode), ChangeAnswer::kApplied);
-  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0; })) << "no MonitorsChanged";
+  EXPECT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return changes_ > 0; }, kPumpLimitMs))
+      << "no MonitorsChanged";
 
   const ReportedState after = rig_->State();
   ASSERT_TRUE(after.CurrentMode("LVDS1"));
@@ -216,7 +206,8 @@ TEST_F(GnomeBackEnd, RefusesModesMutterDoesNotOfferAndASecondRequestInFlight) {
     displays_->RequestChange({{{display, native}}, ChangePurpose::kRestore},
                              [&](ChangeAnswer given) { answers.push_back(given); });
   }
-  ASSERT_TRUE(PumpUntil(*displays_, [&] { return answers.size() == 2; }));
+  ASSERT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return answers.size() == 2; }, kPumpLimitMs));
   EXPECT_EQ(answers,
             (std::vector<ChangeAnswer>{ChangeAnswer::kNotAllowed, ChangeAnswer::kApplied}));
   EXPECT_EQ(rig_->State().CurrentMode("LVDS1")->id, "1280x720@60.000");
@@ -226,7 +217,9 @@ TEST_F(GnomeBackEnd, FollowsMonitorsPluggedAndUnpluggedAtRunTime) {
   Start(testing::HeadlessRig({"1920x1080"}));
   ASSERT_EQ(Displays().size(), 1u);
   const int plugged = rig_->Plug("1280x720");
-  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0 && Displays().size() == 2; }));
+  EXPECT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return changes_ > 0 && Displays().size() == 2; },
+      kPumpLimitMs));
   const DisplayId added = DisplayOn("Meta-1");
   ASSERT_NE(added, 0u);
   const ModeHandle current = displays_->CopyDisplayMode(added);
@@ -235,7 +228,9 @@ TEST_F(GnomeBackEnd, FollowsMonitorsPluggedAndUnpluggedAtRunTime) {
 
   changes_ = 0;
   rig_->Unplug(plugged);
-  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0 && Displays().size() == 1; }));
+  EXPECT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return changes_ > 0 && Displays().size() == 1; },
+      kPumpLimitMs));
   EXPECT_EQ(DisplayOn("Meta-1"), 0u);
   EXPECT_FALSE(displays_->CopyDisplayMode(added));
 }
@@ -245,7 +240,8 @@ TEST_F(GnomeBackEnd, ListsNoDisplaysWhileMutterIsAwayAndAllAgainOnceItIsBack) {
   const DisplayId display = DisplayOn("LVDS1");
   ASSERT_NE(display, 0u);
   ASSERT_EQ(kill(rig_->MutterPid(), SIGKILL), 0);
-  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0; }));
+  EXPECT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return changes_ > 0; }, kPumpLimitMs));
   EXPECT_TRUE(Displays().empty());
   EXPECT_FALSE(displays_->IsBroken());
   EXPECT_FALSE(displays_->CopyDisplayMode(display));
@@ -255,7 +251,8 @@ TEST_F(GnomeBackEnd, ListsNoDisplaysWhileMutterIsAwayAndAllAgainOnceItIsBack) {
 
   changes_ = 0;
   rig_->RestartMutter();
-  EXPECT_TRUE(PumpUntil(*displays_, [&] { return changes_ > 0; }));
+  EXPECT_TRUE(PumpUntil(
+      displays_->EventSource(), [&] { return changes_ > 0; }, kPumpLimitMs));
   EXPECT_EQ(Displays(), std::vector<DisplayId>{display});
   EXPECT_EQ(Request(display, mode), ChangeAnswer::kApplied);
 }
