@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/env_file.h"
+
 namespace qozvar::e2e {
 namespace {
 
@@ -66,17 +68,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const Environment& environment
 }
 
 int ExitStatusOf(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
-
-Environment ReadEnvFile(const std::filesystem::path& path) {
-  Environment environment;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) environment[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return environment;
-}
 
 }  // namespace
 
@@ -170,7 +161,7 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("the virtual desktop did not start:\n" + started.output);
   }
-  environment_ = ReadEnvFile(folder_ / "env");
+  environment_ = testing::ReadEnvFile(folder_ / "env");
   environment_["PATH"] = stand_in_bin().string() + ":" + std::getenv("PATH");
   environment_["LANG"] = "C";
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/env_file.h"
 #include "support/shell_quoted.h"
 
 namespace qozvar::testing {
@@ -108,12 +109,7 @@ GnomeRig::GnomeRig(const GnomeRigOptions& options) {
   if (options.no_dbus_config) command += " --no-dbus-config";
   if (options.watcher) command += " --watcher --tools " + ShellQuoted(options.tools);
   Run(command + " >/dev/null");
-  std::istringstream env(ReadWholeFile(Folder() + "rig/env"));
-  std::string line;
-  while (std::getline(env, line)) {
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) environment_[line.substr(0, equals)] = line.substr(equals + 1);
-  }
+  environment_ = ReadEnvFile(Folder() + "rig/env");
   if (environment_.empty()) throw std::runtime_error("the GNOME rig wrote no environment");
 }
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
+#include "support/env_file.h"
 #include "support/shell_quoted.h"
 
 namespace qozvar::testing {
@@ -32,11 +32,7 @@ KwinRig::KwinRig(int outputs) {
   const std::string start = std::string(QOZVAR_KWIN_RIG_SCRIPT) + " start " +
                             ShellQuoted(folder_.Path()) + " " + std::to_string(outputs) + " >&2";
   if (std::system(start.c_str()) != 0) return;
-  std::istringstream lines(ReadWholeFile(folder_ / "env"));
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) environment_[line.substr(0, equals)] = line.substr(equals + 1);
-  }
+  environment_ = ReadEnvFile(folder_ / "env");
 }
 
 KwinRig::~KwinRig() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/env_file.h"
 #include "support/shell_quoted.h"
 
 namespace qozvar::testing {
@@ -39,11 +40,7 @@ SwayRig::SwayRig(const SwayRigOptions& options) {
                         std::to_string(options.outputs) + (options.on_x11 ? " --x11" : "") +
                         " >/dev/null";
   if (std::system(command.c_str()) != 0) return;
-  std::istringstream lines(ReadWholeFile(folder_ / "env"));
-  for (std::string line; std::getline(lines, line);) {
-    const auto equals = line.find('=');
-    if (equals != std::string::npos) environment_[line.substr(0, equals)] = line.substr(equals + 1);
-  }
+  environment_ = ReadEnvFile(folder_ / "env");
   started_ = !environment_.empty();
 }
 
