@@ -16,7 +16,6 @@ inline constexpr int kLeftButton = 0x110;
 inline constexpr unsigned kKeyDown = 0xff54;
 inline constexpr unsigned kKeyRight = 0xff53;
 inline constexpr unsigned kKeyReturn = 0xff0d;
-inline constexpr unsigned kKeyEscape = 0xff1b;
 
 class MutterRemoteInput {
  public:

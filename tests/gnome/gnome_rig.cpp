@@ -25,6 +25,41 @@ std::vector<double> NumbersIn(const std::string& text) {
   return numbers;
 }
 
+// Parses what `gdbus call ... GetCurrentState` prints.
+ReportedState ParseGdbusState(const std::string& text) {
+  ReportedState state;
+  std::smatch match;
+  if (std::regex_search(text, match, std::regex(R"(^\(uint32 (\d+),)"))) {
+    state.serial = static_cast<unsigned>(std::stoul(match[1]));
+  }
+  // A monitor opens with its spec in double parentheses; its modes follow it.
+  const std::regex token(
+      R"(\(\('([^']*)')"
+      R"(|\('([^']*)', (\d+), (\d+), ([\d.]+), [\d.]+, \[([^\]]*)\], (?:@a\{sv\} )?\{([^}]*)\}\))"
+      R"(|\((-?\d+), (-?\d+), ([\d.]+), (?:uint32 )?\d+, (?:true|false), \[([^\]]*)\])");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), token);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) {
+      state.monitors.push_back({m[1], {}});
+    } else if (m[2].matched && !state.monitors.empty()) {
+      state.monitors.back().modes.push_back(
+          {m[2], std::stoi(m[3]), std::stoi(m[4]), std::stod(m[5]), NumbersIn(m[6]),
+           m[7].str().find("'is-current': <true>") != std::string::npos});
+    } else if (m[8].matched) {
+      ReportedLogicalMonitor logical{std::stoi(m[8]), std::stoi(m[9]), std::stod(m[10]), {}};
+      const std::string specs = m[11];
+      const std::regex connector(R"(\('([^']*)')");
+      for (auto c = std::sregex_iterator(specs.begin(), specs.end(), connector);
+           c != std::sregex_iterator(); ++c) {
+        logical.connectors.push_back((*c)[1]);
+      }
+      state.logical_monitors.push_back(std::move(logical));
+    }
+  }
+  return state;
+}
+
 }  // namespace
 
 GnomeRigOptions NestedRig(int monitors, std::string modes) {
@@ -58,40 +93,6 @@ const ReportedLogicalMonitor* ReportedState::LogicalMonitorOf(const std::string&
     }
   }
   return nullptr;
-}
-
-ReportedState ParseGdbusState(const std::string& text) {
-  ReportedState state;
-  std::smatch match;
-  if (std::regex_search(text, match, std::regex(R"(^\(uint32 (\d+),)"))) {
-    state.serial = static_cast<unsigned>(std::stoul(match[1]));
-  }
-  // A monitor opens with its spec in double parentheses; its modes follow it.
-  const std::regex token(
-      R"(\(\('([^']*)')"
-      R"(|\('([^']*)', (\d+), (\d+), ([\d.]+), [\d.]+, \[([^\]]*)\], (?:@a\{sv\} )?\{([^}]*)\}\))"
-      R"(|\((-?\d+), (-?\d+), ([\d.]+), (?:uint32 )?\d+, (?:true|false), \[([^\]]*)\])");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), token);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    if (m[1].matched) {
-      state.monitors.push_back({m[1], {}});
-    } else if (m[2].matched && !state.monitors.empty()) {
-      state.monitors.back().modes.push_back(
-          {m[2], std::stoi(m[3]), std::stoi(m[4]), std::stod(m[5]), NumbersIn(m[6]),
-           m[7].str().find("'is-current': <true>") != std::string::npos});
-    } else if (m[8].matched) {
-      ReportedLogicalMonitor logical{std::stoi(m[8]), std::stoi(m[9]), std::stod(m[10]), {}};
-      const std::string specs = m[11];
-      const std::regex connector(R"(\('([^']*)')");
-      for (auto c = std::sregex_iterator(specs.begin(), specs.end(), connector);
-           c != std::sregex_iterator(); ++c) {
-        logical.connectors.push_back((*c)[1]);
-      }
-      state.logical_monitors.push_back(std::move(logical));
-    }
-  }
-  return state;
 }
 
 GnomeRig::GnomeRig(const GnomeRigOptions& options) {
@@ -144,17 +145,6 @@ std::string GnomeRig::GdbusState() const {
 }
 
 ReportedState GnomeRig::State() const { return ParseGdbusState(GdbusState()); }
-
-bool GnomeRig::GdbusApply(const std::string& arguments) const {
-  try {
-    Run("gdbus call --session -d org.gnome.Mutter.DisplayConfig -o "
-        "/org/gnome/Mutter/DisplayConfig -m org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig " +
-        arguments + " >/dev/null 2>&1");
-    return true;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
 
 int GnomeRig::Plug(const std::string& size) const {
   return std::stoi(

@@ -74,8 +74,6 @@ class GnomeRig {
   // GetCurrentState as `gdbus call` prints it, and parsed.
   std::string GdbusState() const;
   ReportedState State() const;
-  // gdbus call of an ApplyMonitorsConfig with these arguments; true when it succeeded.
-  bool GdbusApply(const std::string& arguments) const;
 
   // Headless rigs: plugs a virtual monitor (returns its id for Unplug) and unplugs it.
   int Plug(const std::string& size) const;
@@ -93,8 +91,5 @@ class GnomeRig {
   ScratchFolder folder_{"gnome-rig"};
   std::map<std::string, std::string> environment_;
 };
-
-// Parses what `gdbus call ... GetCurrentState` prints.
-ReportedState ParseGdbusState(const std::string& text);
 
 }  // namespace qozvar::testing
