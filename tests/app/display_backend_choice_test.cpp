@@ -3,12 +3,14 @@
 #include "app/display_backend_choice.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 namespace qozvar {
 namespace {
+
+using testing::ScopedVariable;
 
 struct ChoiceCase {
   const char* what;
@@ -20,23 +22,15 @@ struct ChoiceCase {
 
 class DisplayBackendChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
-void SetOrUnset(const char* name, const char* value) {
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
 TEST_P(DisplayBackendChoice, SaysWhyThereIsNone) {
   const ChoiceCase& c = GetParam();
   const testing::ScratchFolder runtime("choice");
   // A session bus that is not there, and no X server.
-  setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime / "bus").c_str(), 1);
-  SetOrUnset("QOZVAR_BACKEND", c.backend);
-  SetOrUnset("WAYLAND_DISPLAY", c.wayland_display);
-  SetOrUnset("DISPLAY", c.display);
+  const ScopedVariable runtime_dir("XDG_RUNTIME_DIR", runtime.Path().c_str());
+  const ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime / "bus").c_str());
+  const ScopedVariable backend("QOZVAR_BACKEND", c.backend);
+  const ScopedVariable wayland_display("WAYLAND_DISPLAY", c.wayland_display);
+  const ScopedVariable display("DISPLAY", c.display);
   std::string why;
   EXPECT_FALSE(ChooseDisplayBackend(why)) << c.what;
   EXPECT_EQ(why, c.says) << c.what;

@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "services/test_support.h"
+#include "support/scoped_variable.h"
+#include "support/shell_quoted.h"
 
 namespace qozvar {
 namespace {
 
 using testing::Exists;
+using testing::MakeNode;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
@@ -223,11 +226,6 @@ TEST(ReplaceFileAtomically, LeavesAWriteProtectedFileAlone) {
 // The null device's numbers: writes to a node made with them are discarded.
 const dev_t kNullDevice = makedev(1, 3);
 
-bool MakeNode(const std::string& path, mode_t type) {
-  if (type == S_IFIFO) return mkfifo(path.c_str(), 0600) == 0;
-  return mknod(path.c_str(), type | 0600, kNullDevice) == 0;
-}
-
 // A node that is not a regular file, reached directly or through a link, is written into and
 // stays what it was: never renamed over, created, chmod-ed or removed.
 TEST(ReplaceFileAtomically, WritesIntoADeviceOrFifoWithoutReplacingIt) {
@@ -248,7 +246,8 @@ TEST(ReplaceFileAtomically, WritesIntoADeviceOrFifoWithoutReplacingIt) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string node = folder / "node";
-    if (!MakeNode(node, c.type)) GTEST_SKIP() << "cannot make nodes here: " << strerror(errno);
+    if (!MakeNode(node, c.type, kNullDevice))
+      GTEST_SKIP() << "cannot make nodes here: " << strerror(errno);
     const std::string path = c.through_link ? folder / "link.prefs" : node;
     if (c.through_link) std::filesystem::create_symlink(node, path);
     const int reader = c.reader ? open(node.c_str(), O_RDONLY | O_NONBLOCK) : -1;

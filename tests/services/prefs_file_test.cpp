@@ -21,6 +21,7 @@
 namespace qozvar {
 namespace {
 
+using testing::MakeNode;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
@@ -252,16 +253,14 @@ TEST_F(PrefsFileTest, CreatesAFileThatCouldNotBeOpenedOnlyWhenWrittenTo) {
   EXPECT_EQ(ReadBytes(path_), std::string(kBom) + "[G]\nk = 5\n");
 }
 
-// A device node of the test's own, with the zero device's numbers: reading it never ends.
-bool MakeZeroDevice(const std::string& path) {
-  return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
-}
+// The zero device's numbers: reading a device node of the test's own made with them never ends.
+const dev_t kZeroDevice = makedev(1, 5);
 
 TEST_F(PrefsFileTest, OpensOnlyRegularFiles) {
-  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);  // reading it would wait for a writer
+  ASSERT_TRUE(MakeNode(path_, S_IFIFO));  // reading it would wait for a writer
   const std::string device = folder_ / "zero";
   std::vector<std::string> paths = {path_, folder_.Path()};
-  if (MakeZeroDevice(device)) paths.push_back(device);
+  if (MakeNode(device, S_IFCHR, kZeroDevice)) paths.push_back(device);
   PrefsFile prefs;
   for (const std::string& path : paths) {
     EXPECT_FALSE(prefs.PrefsOpen(path)) << path;
@@ -275,12 +274,9 @@ TEST_F(PrefsFileTest, NeverReplacesTheDeviceOrFifoTheFileLinksTo) {
   const std::string node = folder_ / "node";
   for (const mode_t type : {S_IFCHR, S_IFIFO}) {
     SCOPED_TRACE(type);
-    if (type == S_IFCHR && !MakeZeroDevice(node)) {
-      GTEST_SKIP() << "cannot make a device here";
-    }
-    if (type == S_IFIFO) {
-      ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
-    }
+    const bool made = MakeNode(node, type, kZeroDevice);
+    if (type == S_IFCHR && !made) GTEST_SKIP() << "cannot make a device here";
+    ASSERT_TRUE(made);
     std::filesystem::create_symlink(node, path_);
     PrefsFile prefs;
     EXPECT_FALSE(prefs.PrefsOpen(path_));

@@ -13,6 +13,7 @@
 
 #include "services/files.h"
 #include "services/test_support.h"
+#include "support/scoped_variable.h"
 
 namespace qozvar {
 namespace {

@@ -1,13 +1,12 @@
 #include "services/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <utility>
 
 namespace qozvar::testing {
 
@@ -26,21 +25,9 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ScopedVariable::ScopedVariable(std::string name, const char* value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_value_ = old;
-  if (value != nullptr) {
-    setenv(name_.c_str(), value, 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (old_value_) {
-    setenv(name_.c_str(), old_value_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
+bool MakeNode(const std::string& path, mode_t type, dev_t device) {
+  if (type == S_IFIFO) return mkfifo(path.c_str(), 0600) == 0;
+  return mknod(path.c_str(), type | 0600, device) == 0;
 }
 
 }  // namespace qozvar::testing

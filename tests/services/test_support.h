@@ -1,8 +1,9 @@
 // What the services' tests share besides the scratch folder: byte-exact reads and writes that
-// fail the test, and environment variables set for one test.
+// fail the test, and nodes that are not regular files.
 #pragma once
 
-#include <optional>
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +16,8 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 // The file's bytes; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
-// Sets (or, given no value, unsets) an environment variable and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const char* value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_value_;
-};
+// A FIFO, or a device node of `type` (S_IFCHR, S_IFBLK) with the device's numbers, mode 0600;
+// false when it cannot be made (a device needs the right to make nodes).
+bool MakeNode(const std::string& path, mode_t type, dev_t device = 0);
 
 }  // namespace qozvar::testing
