@@ -85,13 +85,16 @@ TEST(ExecutablePath, NamesTheProgramFileAsItIsNow) {
     ScratchFolder folder;
     const std::string program = folder / c.name;
     std::filesystem::copy_file(QOZVAR_PRINT_EXECUTABLE_PATH, program);
-    const std::string command = "'" + program + "' '" + folder / "go" + "'";
+    const std::string command = ShellQuoted(program) + " " + ShellQuoted(folder / "go");
     std::FILE* output = popen(command.c_str(), "r");
     ASSERT_NE(output, nullptr);
-    usleep(100000);  // the program is running from its file by now
+    char line[4096] = {};
+    // The program runs from its file once it says so.
+    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr) << c.what;
+    ASSERT_STREQ(line, "ready\n") << c.what;
     c.change(program);
     WriteBytes(folder / "go", "");
-    char line[4096] = {};
+    line[0] = '\0';
     EXPECT_NE(std::fgets(line, sizeof line, output), nullptr);
     EXPECT_EQ(pclose(output), 0);
     EXPECT_EQ(std::string(line), folder / c.reported + "\n") << c.what;
