@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Qoz-Var needs.
-# Run as root on Debian 12; safe to run again (apt-get skips what is present).
+# Runs as root on Debian 12 (through sudo when started as a user); safe to run again (apt-get
+# skips what is present).
 set -euo pipefail
 
 packages=(
@@ -42,9 +43,9 @@ packages=(
   locales
 )
 
+# apt-get needs root: run again through sudo.
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps.sh: run as root (apt-get)" >&2
-  exit 1
+  exec sudo "$0" "$@"
 fi
 
 missing=()
