@@ -262,13 +262,7 @@ stop() {
     [ -e "$file" ] && stop_group "$file"
   done
   for ((i = ${#services[@]} - 1; i >= 0; i--)); do
-    if [ "${services[i]}" = dbus ] || [ "${services[i]}" = system-dbus ]; then
-      # dbus-daemon forked itself away from spawn: it leads no group of ours.
-      [ -f "$dir/${services[i]}.pid" ] && kill "$(cat "$dir/${services[i]}.pid")" 2>/dev/null
-      rm -f "$dir/${services[i]}.pid"
-    else
-      stop_group "$dir/${services[i]}.pid"
-    fi
+    stop_group "$dir/${services[i]}.pid"
   done
   rm -f "$dir"/plug-*.ready
 }

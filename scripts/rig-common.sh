@@ -1,5 +1,6 @@
+# shellcheck shell=bash
 # Shell functions that the private desktops' scripts share (virtual-desktop.sh, sway-rig.sh,
-# gnome-rig.sh, panel-rig.sh).
+# gnome-rig.sh, panel-rig.sh, kwin-rig.sh).
 # Sourced, not run.
 
 # wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds, every $poll_interval
@@ -29,8 +30,16 @@ spawn() {
   echo $! >"$dir/$name.pid"
 }
 
+# True while a process of one of these process groups runs (zombies, which wait for PID 1 to
+# reap them, count as ended).
+groups_alive() {
+  ps -eo pgid=,stat= | awk -v list=" $* " \
+    'index(list, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
 # Ends the process group that spawn started, by the id recorded in FILE: TERM, up to 5 seconds
-# for it to end, then KILL.
+# for the leader and the rest of its group to end (a forked child can outlive its parent), then
+# KILL. A process that leads no group (start_bus) is stopped by its id alone.
 stop_group() {
   local file=$1 pid tries=0
   [ -f "$file" ] || return 0
@@ -38,8 +47,8 @@ stop_group() {
   rm -f "$file"
   [[ $pid =~ ^[0-9]+$ ]] || return 0
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
-  while is_running "$pid"; do
-    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || true; break; }
+  while is_running "$pid" || groups_alive "$pid"; do
+    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; break; }
     sleep 0.1
     tries=$((tries + 1))
   done
@@ -47,7 +56,7 @@ stop_group() {
 
 # start_bus NAME [DBUS_DAEMON_OPTION...]: a private session-type dbus-daemon; records its id as
 # $dir/NAME.pid and prints its address. The daemon forks itself away, so it leads no group of
-# ours: stop it by its id alone.
+# ours: stop_group stops it by its id alone.
 start_bus() {
   local name=$1 reply
   shift

@@ -74,7 +74,6 @@ start_xvfb() {
   : >"$display_fd_file"
   setsid env "SWAY_RIG_MARK=$mark" Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp -ac \
     -noreset 3>"$display_fd_file" </dev/null >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
   wait_for 10 grep -q '[0-9]' "$display_fd_file" || die "Xvfb did not start (see $dir/xvfb.log)"
   x_display=:$(tr -dc '0-9' <"$display_fd_file")
   wait_for 10 intern_window_atoms "$x_display" || die "Xvfb on $x_display does not answer"
@@ -124,7 +123,6 @@ start() {
   # The bus belongs to the caller, whose clients (the tests, a panel) use it; sway needs none.
   setsid env -i PATH="$PATH" "${common[@]}" dbus-daemon --session --nofork --nopidfile \
     --address="$bus_address" </dev/null >"$dir/dbus.log" 2>&1 &
-  echo $! >"$dir/dbus.pid"
 
   # shellcheck disable=SC2086
   setsid env -i PATH="$PATH" "${common[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus_address" \
