@@ -34,15 +34,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=rig-common.sh
 . "$here/rig-common.sh"
-poll_interval=0.05
 wayland_name=qozvar-gnome
 # Started in this order, stopped in the reverse one.
 services=(xvfb dbus system-dbus pipewire wireplumber mutter watcher)
-
-die() {
-  echo "gnome-rig.sh: $*" >&2
-  exit 1
-}
 
 # The shell answers once its UI is up, and the extension serves the tray's watcher.
 shell_answers() {

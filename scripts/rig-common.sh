@@ -3,6 +3,12 @@
 # gnome-rig.sh, panel-rig.sh, kwin-rig.sh).
 # Sourced, not run.
 
+# Ends the script with a message that names it.
+die() {
+  echo "${0##*/}: $*" >&2
+  exit 1
+}
+
 # wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds, every $poll_interval
 # seconds (0.05 unless the script sets it).
 wait_for() {

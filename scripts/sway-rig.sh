@@ -28,11 +28,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 rig_user=qozvar-sway
 poll_interval=0.02
 
-die() {
-  echo "sway-rig.sh: $*" >&2
-  exit 1
-}
-
 # The command prefix that runs a program as the rig's user (nothing when not root).
 as_rig_user() {
   if [ "$(id -u)" -eq 0 ]; then

@@ -17,12 +17,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=rig-common.sh
 . "$here/rig-common.sh"
-poll_interval=0.05
-
-die() {
-  echo "virtual-desktop.sh: $*" >&2
-  exit 1
-}
 
 trayer_is_up() {
   "$tools/qozvar-xtool" windows | grep -q ' panel.trayer '
