@@ -66,17 +66,6 @@ connector_count_is() {
   esac
 }
 
-# Xvfb picks a free display number itself and writes it to the descriptor it is given.
-start_xvfb() {
-  local number_file="$dir/xvfb.display"
-  : >"$number_file"
-  setsid Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp 3>"$number_file" \
-    >"$dir/xvfb.log" 2>&1 </dev/null &
-  echo $! >"$dir/xvfb.pid"
-  wait_for 10 grep -q '[0-9]' "$number_file" || die "Xvfb did not start (see $dir/xvfb.log)"
-  echo ":$(tr -dc 0-9 <"$number_file")"
-}
-
 write_settings() {
   local features=$1
   mkdir -p "$HOME/.config/glib-2.0/settings"

@@ -60,6 +60,19 @@ stop_group() {
   done
 }
 
+# start_xvfb [XVFB_OPTION...]: a private Xvfb leading a group of its own, as spawn starts one
+# (its id in $dir/xvfb.pid, its output in $dir/xvfb.log); prints its display. Xvfb picks a free
+# display number itself and writes it to the descriptor it is given.
+start_xvfb() {
+  local number_file=$dir/xvfb.display
+  : >"$number_file"
+  setsid Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp "$@" 3>"$number_file" \
+    >"$dir/xvfb.log" 2>&1 </dev/null &
+  echo $! >"$dir/xvfb.pid"
+  wait_for 10 grep -q '[0-9]' "$number_file" || die "Xvfb did not start (see $dir/xvfb.log)"
+  echo ":$(tr -dc 0-9 <"$number_file")"
+}
+
 # start_bus NAME [DBUS_DAEMON_OPTION...]: a private session-type dbus-daemon; records its id as
 # $dir/NAME.pid and prints its address. The daemon forks itself away, so it leads no group of
 # ours: stop_group stops it by its id alone.
