@@ -158,6 +158,7 @@ start() {
     for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
   elif [ "$kind" = nested ]; then
     local x_display
+    # shellcheck disable=SC2119 # no options: Xvfb as start_xvfb sets it up
     x_display=$(start_xvfb)
     mutter+=("DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
     [ -z "$modes" ] || mutter+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
