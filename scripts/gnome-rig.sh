@@ -34,15 +34,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=rig-common.sh
 . "$here/rig-common.sh"
-poll_interval=0.05
 wayland_name=qozvar-gnome
 # Started in this order, stopped in the reverse one.
 services=(xvfb dbus system-dbus pipewire wireplumber mutter watcher)
-
-die() {
-  echo "gnome-rig.sh: $*" >&2
-  exit 1
-}
 
 # The shell answers once its UI is up, and the extension serves the tray's watcher.
 shell_answers() {
@@ -70,17 +64,6 @@ connector_count_is() {
     -lt) [ "$count" -lt "$2" ] ;;
     *) die "connector_count_is takes -gt or -lt" ;;
   esac
-}
-
-# Xvfb picks a free display number itself and writes it to the descriptor it is given.
-start_xvfb() {
-  local number_file="$dir/xvfb.display"
-  : >"$number_file"
-  setsid Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp 3>"$number_file" \
-    >"$dir/xvfb.log" 2>&1 </dev/null &
-  echo $! >"$dir/xvfb.pid"
-  wait_for 10 grep -q '[0-9]' "$number_file" || die "Xvfb did not start (see $dir/xvfb.log)"
-  echo ":$(tr -dc 0-9 <"$number_file")"
 }
 
 write_settings() {
@@ -175,6 +158,7 @@ start() {
     for size in "${virtual[@]}"; do mutter+=(--virtual-monitor "$size"); done
   elif [ "$kind" = nested ]; then
     local x_display
+    # shellcheck disable=SC2119 # no options: Xvfb as start_xvfb sets it up
     x_display=$(start_xvfb)
     mutter+=("DISPLAY=$x_display" "MUTTER_DEBUG_NUM_DUMMY_MONITORS=$monitors")
     [ -z "$modes" ] || mutter+=("MUTTER_DEBUG_DUMMY_MODE_SPECS=$modes")
@@ -262,13 +246,7 @@ stop() {
     [ -e "$file" ] && stop_group "$file"
   done
   for ((i = ${#services[@]} - 1; i >= 0; i--)); do
-    if [ "${services[i]}" = dbus ] || [ "${services[i]}" = system-dbus ]; then
-      # dbus-daemon forked itself away from spawn: it leads no group of ours.
-      [ -f "$dir/${services[i]}.pid" ] && kill "$(cat "$dir/${services[i]}.pid")" 2>/dev/null
-      rm -f "$dir/${services[i]}.pid"
-    else
-      stop_group "$dir/${services[i]}.pid"
-    fi
+    stop_group "$dir/${services[i]}.pid"
   done
   rm -f "$dir"/plug-*.ready
 }

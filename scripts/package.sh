@@ -7,11 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" -eq 0 ]; then
-  scripts/install-deps.sh
-else
-  sudo scripts/install-deps.sh
-fi
+scripts/install-deps.sh
 
 out_dir=${1:-$(mktemp -d "${TMPDIR:-/tmp}/qoz-var-package.XXXXXX")}
 mkdir -p "$out_dir"

@@ -16,12 +16,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=rig-common.sh
 . "$here/rig-common.sh"
-poll_interval=0.05
-
-die() {
-  echo "panel-rig.sh: $*" >&2
-  exit 1
-}
 
 # A window of the panel is on screen.
 panel_is_up() {

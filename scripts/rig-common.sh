@@ -1,6 +1,13 @@
+# shellcheck shell=bash
 # Shell functions that the private desktops' scripts share (virtual-desktop.sh, sway-rig.sh,
-# gnome-rig.sh, panel-rig.sh).
+# gnome-rig.sh, panel-rig.sh, kwin-rig.sh).
 # Sourced, not run.
+
+# Ends the script with a message that names it.
+die() {
+  echo "${0##*/}: $*" >&2
+  exit 1
+}
 
 # wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds, every $poll_interval
 # seconds (0.05 unless the script sets it).
@@ -29,8 +36,16 @@ spawn() {
   echo $! >"$dir/$name.pid"
 }
 
+# True while a process of one of these process groups runs (zombies, which wait for PID 1 to
+# reap them, count as ended).
+groups_alive() {
+  ps -eo pgid=,stat= | awk -v list=" $* " \
+    'index(list, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
 # Ends the process group that spawn started, by the id recorded in FILE: TERM, up to 5 seconds
-# for it to end, then KILL.
+# for the leader and the rest of its group to end (a forked child can outlive its parent), then
+# KILL. A process that leads no group (start_bus) is stopped by its id alone.
 stop_group() {
   local file=$1 pid tries=0
   [ -f "$file" ] || return 0
@@ -38,16 +53,29 @@ stop_group() {
   rm -f "$file"
   [[ $pid =~ ^[0-9]+$ ]] || return 0
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || return 0
-  while is_running "$pid"; do
-    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || true; break; }
+  while is_running "$pid" || groups_alive "$pid"; do
+    [ "$tries" -lt 50 ] || { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; break; }
     sleep 0.1
     tries=$((tries + 1))
   done
 }
 
+# start_xvfb [XVFB_OPTION...]: a private Xvfb leading a group of its own, as spawn starts one
+# (its id in $dir/xvfb.pid, its output in $dir/xvfb.log); prints its display. Xvfb picks a free
+# display number itself and writes it to the descriptor it is given.
+start_xvfb() {
+  local number_file=$dir/xvfb.display
+  : >"$number_file"
+  setsid Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp "$@" 3>"$number_file" \
+    >"$dir/xvfb.log" 2>&1 </dev/null &
+  echo $! >"$dir/xvfb.pid"
+  wait_for 10 grep -q '[0-9]' "$number_file" || die "Xvfb did not start (see $dir/xvfb.log)"
+  echo ":$(tr -dc 0-9 <"$number_file")"
+}
+
 # start_bus NAME [DBUS_DAEMON_OPTION...]: a private session-type dbus-daemon; records its id as
 # $dir/NAME.pid and prints its address. The daemon forks itself away, so it leads no group of
-# ours: stop it by its id alone.
+# ours: stop_group stops it by its id alone.
 start_bus() {
   local name=$1 reply
   shift

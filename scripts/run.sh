@@ -18,12 +18,10 @@ case ${1:-} in
 esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=rig-common.sh
+. scripts/rig-common.sh
 
-if [ "$(id -u)" -eq 0 ]; then
-  scripts/install-deps.sh
-else
-  sudo scripts/install-deps.sh
-fi
+scripts/install-deps.sh
 
 build_dir=${QOZVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,27 +36,13 @@ fi
 work=$(mktemp -d /tmp/qoz-var-run-XXXXXX)
 desktop=$work/desktop
 program_pid=
+rig=scripts/virtual-desktop.sh
+[ "$gnome" -eq 0 ] || rig=scripts/gnome-rig.sh
 cleanup() {
   [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-  scripts/virtual-desktop.sh stop "$desktop" >/dev/null 2>&1 || true
+  "$rig" stop "$desktop" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
-if [ "$gnome" -eq 1 ]; then
-  cleanup() {
-    [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-    scripts/gnome-rig.sh stop "$desktop" >/dev/null 2>&1 || true
-  }
-fi
-
-# wait_for SECONDS COMMAND...: bounded poll until COMMAND succeeds.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
 
 launch() {
   "$program" >>"$work/qoz-var.log" 2>&1 &
@@ -76,10 +60,7 @@ finish() {
 dbusmenu() { "$tools/qozvar-dbusmenu" "$@"; }
 xtool() { "$tools/qozvar-xtool" "$@"; }
 menu_has_quit() { dbusmenu text | grep -q '^Quit'; }
-watcher_gone() {
-  ! dbus-send --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q true
-}
+watcher_gone() { ! bus_has_name org.kde.StatusNotifierWatcher; }
 # The program's windows, as qozvar-xtool lists them: the icon inside the tray, the menus.
 icon_at() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "child" {print $3 + int($5 / 2), $4 + int($6 / 2); exit}'; }
 popups() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "top" && $8 == "override"'; }

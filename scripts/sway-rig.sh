@@ -28,11 +28,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 rig_user=qozvar-sway
 poll_interval=0.02
 
-die() {
-  echo "sway-rig.sh: $*" >&2
-  exit 1
-}
-
 # The command prefix that runs a program as the rig's user (nothing when not root).
 as_rig_user() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -69,17 +64,6 @@ intern_window_atoms() {
     DISPLAY=$1 xprop -root -f _VARIABLE_REFRESH 32c -set _VARIABLE_REFRESH 0
 }
 
-start_xvfb() {
-  local display_fd_file=$dir/xvfb.display
-  : >"$display_fd_file"
-  setsid env "SWAY_RIG_MARK=$mark" Xvfb -displayfd 3 -screen 0 4096x2048x24 -nolisten tcp -ac \
-    -noreset 3>"$display_fd_file" </dev/null >"$dir/xvfb.log" 2>&1 &
-  echo $! >"$dir/xvfb.pid"
-  wait_for 10 grep -q '[0-9]' "$display_fd_file" || die "Xvfb did not start (see $dir/xvfb.log)"
-  x_display=:$(tr -dc '0-9' <"$display_fd_file")
-  wait_for 10 intern_window_atoms "$x_display" || die "Xvfb on $x_display does not answer"
-}
-
 start() {
   local outputs=1 x11=0 extra_config=
   while [ $# -gt 0 ]; do
@@ -113,7 +97,10 @@ start() {
 
   local backend=(WLR_BACKENDS=headless "WLR_HEADLESS_OUTPUTS=$outputs")
   if [ "$x11" -eq 1 ]; then
-    start_xvfb
+    local x_display
+    # The mark reaches Xvfb through the environment, so that stop finds it too.
+    x_display=$(SWAY_RIG_MARK=$mark start_xvfb -ac -noreset)
+    wait_for 10 intern_window_atoms "$x_display" || die "Xvfb on $x_display does not answer"
     backend=(WLR_BACKENDS=x11 "WLR_X11_OUTPUTS=$outputs" "DISPLAY=$x_display")
     echo "$x_display" >"$dir/x-display"
   fi
@@ -124,7 +111,6 @@ start() {
   # The bus belongs to the caller, whose clients (the tests, a panel) use it; sway needs none.
   setsid env -i PATH="$PATH" "${common[@]}" dbus-daemon --session --nofork --nopidfile \
     --address="$bus_address" </dev/null >"$dir/dbus.log" 2>&1 &
-  echo $! >"$dir/dbus.pid"
 
   # shellcheck disable=SC2086
   setsid env -i PATH="$PATH" "${common[@]}" "DBUS_SESSION_BUS_ADDRESS=$bus_address" \

@@ -17,12 +17,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=rig-common.sh
 . "$here/rig-common.sh"
-poll_interval=0.05
-
-die() {
-  echo "virtual-desktop.sh: $*" >&2
-  exit 1
-}
 
 trayer_is_up() {
   "$tools/qozvar-xtool" windows | grep -q ' panel.trayer '
@@ -94,21 +88,14 @@ EOF
 }
 
 stop() {
-  local name pid pids=()
-  for name in trayer watcher dbus; do
-    [ -f "$dir/$name.pid" ] || continue
-    pid=$(cat "$dir/$name.pid")
-    [[ $pid =~ ^[0-9]+$ ]] && kill "$pid" 2>/dev/null && pids+=("$pid")
-    rm -f "$dir/$name.pid"
-  done
+  stop_group "$dir/trayer.pid"
   local xorg_stop=
   if [ -d "$dir/xorg" ]; then
     "$here/xorg-dummy.sh" stop "$dir/xorg" &
     xorg_stop=$!
   fi
-  for pid in "${pids[@]}"; do
-    wait_for 5 bash -c "$(declare -f is_running); ! is_running $pid" || kill -9 "$pid" 2>/dev/null || true
-  done
+  stop_group "$dir/watcher.pid"
+  stop_group "$dir/dbus.pid"
   [ -z "$xorg_stop" ] || wait "$xorg_stop" || true
 }
 

@@ -11,6 +11,10 @@
 # --addmode still give them to an output.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
+
 usage() {
   echo "usage: $0 start|stop DIR" >&2
   exit 2
@@ -88,14 +92,6 @@ wait_until_ready() {
   return 1
 }
 
-# A server that has exited counts as gone even while it waits, as a zombie, for its parent (often
-# an init that reaps slowly) to collect it.
-is_running() {
-  local state
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
 stop_pid() {
   local pid=$1 tries=0
   kill -TERM "$pid" 2>/dev/null || return 0
@@ -112,7 +108,8 @@ stop_pid() {
   return 0
 }
 
-# Stops the server when its owner ends; ends by itself when the server is stopped first.
+# Stops the server when its owner ends; ends by itself when the server is stopped first. The
+# server's id is given, not read from a NAME.pid file as rig-common.sh's watch_owner does.
 watch_owner() {
   local owner=$1 pid=$2
   [[ "$owner" =~ ^[0-9]+$ ]] || return 0
