@@ -3,7 +3,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDomDocument>
 #include <QImage>
 #include <atomic>
@@ -137,19 +136,12 @@ Answer AskAsAHost(const std::function<Answer(QDBusConnection&)>& ask) {
   return answer;
 }
 
-QDBusMessage Call(QDBusConnection& bus, const QString& service, const QString& path,
-                  const QString& interface, const QString& method, const QVariantList& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-  call.setArguments(arguments);
-  return bus.call(call, QDBus::Block, 5000);
-}
-
 // Every property the introspection data lists for `interface`, each with whether Get answers it.
 std::map<QString, bool> ReadEveryListedProperty(QDBusConnection& bus, const QString& service,
                                                 const QString& path, const QString& interface) {
   std::map<QString, bool> answered;
-  const QDBusMessage xml =
-      Call(bus, service, path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
+  const QDBusMessage xml = desktop::CallMethod(
+      bus, service, path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
   QDomDocument document;
   if (xml.arguments().isEmpty() || !document.setContent(xml.arguments().first().toString())) {
     return answered;
@@ -161,9 +153,7 @@ std::map<QString, bool> ReadEveryListedProperty(QDBusConnection& bus, const QStr
     const QDomNodeList properties = element.elementsByTagName("property");
     for (int j = 0; j < properties.size(); ++j) {
       const QString name = properties.at(j).toElement().attribute("name");
-      const QDBusMessage reply =
-          Call(bus, service, path, "org.freedesktop.DBus.Properties", "Get", {interface, name});
-      answered[name] = reply.type() == QDBusMessage::ReplyMessage;
+      answered[name] = desktop::ReadProperty(bus, service, path, interface, name).has_value();
     }
   }
   return answered;
@@ -227,12 +217,11 @@ TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   const SniPixmaps pixmaps = AskAsAHost<SniPixmaps>([](QDBusConnection& bus) {
     const auto address = desktop::FindRegisteredMenu(bus);
     if (!address) return SniPixmaps{};
-    const QDBusMessage reply =
-        Call(bus, address->service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-             {"org.kde.StatusNotifierItem", "IconPixmap"});
-    if (reply.arguments().isEmpty()) return SniPixmaps{};
+    const std::optional<QVariant> property = desktop::ReadProperty(
+        bus, address->service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap");
+    if (!property) return SniPixmaps{};
     SniPixmaps read;
-    reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >> read;
+    property->value<QDBusArgument>() >> read;
     return read;
   });
   ASSERT_FALSE(pixmaps.isEmpty());
@@ -280,8 +269,8 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
       const auto address = desktop::FindRegisteredMenu(bus);
       if (!address) return Reading{};
       const QDBusMessage reply =
-          Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetLayout",
-               {0, -1, QStringList()});
+          desktop::CallMethod(bus, address->service, address->path, "com.canonical.dbusmenu",
+                              "GetLayout", {0, -1, QStringList()});
       const auto menu = desktop::FetchMenu(bus, *address);
       if (reply.arguments().isEmpty() || !menu) return Reading{};
       const desktop::MenuNode* submenu = desktop::FindByLabelPath(*menu, {"DUMMY0"});
@@ -314,8 +303,9 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
     const auto address = desktop::FindRegisteredMenu(bus);
     if (!address) return OldIds{};
     OldIds answer;
-    const QDBusMessage layout = Call(bus, address->service, address->path, "com.canonical.dbusmenu",
-                                     "GetLayout", {before.submenu_id, -1, QStringList()});
+    const QDBusMessage layout =
+        desktop::CallMethod(bus, address->service, address->path, "com.canonical.dbusmenu",
+                            "GetLayout", {before.submenu_id, -1, QStringList()});
     answer.layout_answered = layout.type() == QDBusMessage::ReplyMessage;
     if (answer.layout_answered && layout.arguments().size() == 2) {
       DBusMenuLayout node;
@@ -323,9 +313,9 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
       answer.layout_id = node.id;
       answer.children = static_cast<int>(node.children.size());
     }
-    const QDBusMessage properties =
-        Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetGroupProperties",
-             {QVariant::fromValue(QList<int>{before.round_id}), QStringList()});
+    const QDBusMessage properties = desktop::CallMethod(
+        bus, address->service, address->path, "com.canonical.dbusmenu", "GetGroupProperties",
+        {QVariant::fromValue(QList<int>{before.round_id}), QStringList()});
     if (!properties.arguments().isEmpty()) {
       DBusMenuItemPropertiesList found;
       properties.arguments().first().value<QDBusArgument>() >> found;
