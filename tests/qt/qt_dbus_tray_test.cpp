@@ -202,10 +202,7 @@ TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
 // A host that finds no icon by the item's name shows its pixmap on whatever background it has.
 TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
-  QImage pixels(32, 32, QImage::Format_RGBA8888);
-  pixels.fill(QColor(0, 0, 0, 255));
-  QtImage icon(pixels, 16, 16);
-  icon.SetTemplate(true);
+  QtImage icon = testing::BlackTemplateIcon();
   item->SetImage(&icon);
   item->SetVisible(true);
   ASSERT_TRUE(WaitUntilRegistered());

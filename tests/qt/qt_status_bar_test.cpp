@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -102,10 +101,7 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
 
 TEST(QtStatusItem, ShowsATemplateIconEvenWhenTheThemeLacksItsName) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
-  QImage pixels(32, 32, QImage::Format_RGBA8888);
-  pixels.fill(QColor(0, 0, 0, 255));
-  QtImage icon(pixels, 16, 16);
-  icon.SetTemplate(true);
+  QtImage icon = testing::BlackTemplateIcon();
   icon.SetThemeName(QStringLiteral("qoz-var-test-no-such-icon-symbolic"));
   item->SetImage(&icon);
   QSystemTrayIcon* tray = XEmbedIconOf(*item);
