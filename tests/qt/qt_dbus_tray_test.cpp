@@ -3,7 +3,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDomDocument>
 #include <QImage>
 #include <atomic>
@@ -116,16 +115,22 @@ TEST(QtDBusTray, ShellsReadTheMenuSafelyWhileItIsRebuilt) {
   ProcessQtEvents();
 }
 
-// Runs `ask` on a connection of its own in a thread of its own, as a host would, while the main
-// thread dispatches (the item answers from there).
+// Asks as a host would: on a connection of its own in a thread of its own, while the main thread
+// dispatches (the item answers from there), waits up to 10 s for the watcher to list the item's
+// menu and then runs `ask` with it. A default Answer when the item never registers.
 template <typename Answer>
-Answer AskAsAHost(const std::function<Answer(QDBusConnection&)>& ask) {
+Answer AskAsAHost(const std::function<Answer(QDBusConnection&, const desktop::MenuAddress&)>& ask) {
   std::atomic<bool> done{false};
   Answer answer{};
   std::thread host([&] {
     QDBusConnection bus =
         QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
-    answer = ask(bus);
+    std::optional<desktop::MenuAddress> address = desktop::FindRegisteredMenu(bus);
+    for (int waited = 0; !address && waited < 10000; waited += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      address = desktop::FindRegisteredMenu(bus);
+    }
+    if (address) answer = ask(bus, *address);
     done = true;
   });
   while (!done) {
@@ -137,19 +142,12 @@ Answer AskAsAHost(const std::function<Answer(QDBusConnection&)>& ask) {
   return answer;
 }
 
-QDBusMessage Call(QDBusConnection& bus, const QString& service, const QString& path,
-                  const QString& interface, const QString& method, const QVariantList& arguments) {
-  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-  call.setArguments(arguments);
-  return bus.call(call, QDBus::Block, 5000);
-}
-
 // Every property the introspection data lists for `interface`, each with whether Get answers it.
 std::map<QString, bool> ReadEveryListedProperty(QDBusConnection& bus, const QString& service,
                                                 const QString& path, const QString& interface) {
   std::map<QString, bool> answered;
-  const QDBusMessage xml =
-      Call(bus, service, path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
+  const QDBusMessage xml = desktop::CallMethod(
+      bus, service, path, "org.freedesktop.DBus.Introspectable", "Introspect", {});
   QDomDocument document;
   if (xml.arguments().isEmpty() || !document.setContent(xml.arguments().first().toString())) {
     return answered;
@@ -161,25 +159,14 @@ std::map<QString, bool> ReadEveryListedProperty(QDBusConnection& bus, const QStr
     const QDomNodeList properties = element.elementsByTagName("property");
     for (int j = 0; j < properties.size(); ++j) {
       const QString name = properties.at(j).toElement().attribute("name");
-      const QDBusMessage reply =
-          Call(bus, service, path, "org.freedesktop.DBus.Properties", "Get", {interface, name});
-      answered[name] = reply.type() == QDBusMessage::ReplyMessage;
+      answered[name] = desktop::ReadProperty(bus, service, path, interface, name).has_value();
     }
   }
   return answered;
 }
 
-bool IsRegistered() {
-  return AskAsAHost<bool>(
-      [](QDBusConnection& bus) { return desktop::FindRegisteredMenu(bus).has_value(); });
-}
-
 bool WaitUntilRegistered() {
-  for (int waited = 0; waited < 10000; waited += 20) {
-    if (IsRegistered()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return AskAsAHost<bool>([](QDBusConnection&, const desktop::MenuAddress&) { return true; });
 }
 
 TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
@@ -190,14 +177,13 @@ TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
   ASSERT_TRUE(WaitUntilRegistered());
 
   using Answers = std::pair<std::map<QString, bool>, std::map<QString, bool>>;
-  const Answers answers = AskAsAHost<Answers>([](QDBusConnection& bus) {
-    const auto address = desktop::FindRegisteredMenu(bus);
-    if (!address) return Answers{};
-    return Answers{
-        ReadEveryListedProperty(bus, address->service, "/StatusNotifierItem",
-                                "org.kde.StatusNotifierItem"),
-        ReadEveryListedProperty(bus, address->service, address->path, "com.canonical.dbusmenu")};
-  });
+  const Answers answers =
+      AskAsAHost<Answers>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        return Answers{
+            ReadEveryListedProperty(bus, address.service, "/StatusNotifierItem",
+                                    "org.kde.StatusNotifierItem"),
+            ReadEveryListedProperty(bus, address.service, address.path, "com.canonical.dbusmenu")};
+      });
   for (const char* name : {"WindowId", "IconThemePath", "IconPixmap", "ToolTip", "ItemIsMenu",
                            "Menu", "Status", "AttentionIconPixmap"}) {
     EXPECT_TRUE(answers.first.contains(name)) << name << " is not listed";
@@ -216,25 +202,21 @@ TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
 // A host that finds no icon by the item's name shows its pixmap on whatever background it has.
 TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
-  QImage pixels(32, 32, QImage::Format_RGBA8888);
-  pixels.fill(QColor(0, 0, 0, 255));
-  QtImage icon(pixels, 16, 16);
-  icon.SetTemplate(true);
+  QtImage icon = testing::BlackTemplateIcon();
   item->SetImage(&icon);
   item->SetVisible(true);
   ASSERT_TRUE(WaitUntilRegistered());
 
-  const SniPixmaps pixmaps = AskAsAHost<SniPixmaps>([](QDBusConnection& bus) {
-    const auto address = desktop::FindRegisteredMenu(bus);
-    if (!address) return SniPixmaps{};
-    const QDBusMessage reply =
-        Call(bus, address->service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-             {"org.kde.StatusNotifierItem", "IconPixmap"});
-    if (reply.arguments().isEmpty()) return SniPixmaps{};
-    SniPixmaps read;
-    reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>() >> read;
-    return read;
-  });
+  const SniPixmaps pixmaps =
+      AskAsAHost<SniPixmaps>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        const std::optional<QVariant> property =
+            desktop::ReadProperty(bus, address.service, "/StatusNotifierItem",
+                                  "org.kde.StatusNotifierItem", "IconPixmap");
+        if (!property) return SniPixmaps{};
+        SniPixmaps read;
+        property->value<QDBusArgument>() >> read;
+        return read;
+      });
   ASSERT_FALSE(pixmaps.isEmpty());
   for (const SniPixmap& pixmap : pixmaps) {
     ASSERT_EQ(pixmap.argb_bytes.size(), pixmap.width * pixmap.height * 4);
@@ -276,13 +258,11 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
     int round_id = 0;
   };
   const auto read = [] {
-    return AskAsAHost<Reading>([](QDBusConnection& bus) {
-      const auto address = desktop::FindRegisteredMenu(bus);
-      if (!address) return Reading{};
+    return AskAsAHost<Reading>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
       const QDBusMessage reply =
-          Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetLayout",
-               {0, -1, QStringList()});
-      const auto menu = desktop::FetchMenu(bus, *address);
+          desktop::CallMethod(bus, address.service, address.path, "com.canonical.dbusmenu",
+                              "GetLayout", {0, -1, QStringList()});
+      const auto menu = desktop::FetchMenu(bus, address);
       if (reply.arguments().isEmpty() || !menu) return Reading{};
       const desktop::MenuNode* submenu = desktop::FindByLabelPath(*menu, {"DUMMY0"});
       const desktop::MenuNode* round = desktop::FindByLabelPath(*menu, {"Round 0"});
@@ -310,30 +290,30 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
     int properties_found = -1;
     bool click_answered = false;
   };
-  const OldIds old = AskAsAHost<OldIds>([&](QDBusConnection& bus) {
-    const auto address = desktop::FindRegisteredMenu(bus);
-    if (!address) return OldIds{};
-    OldIds answer;
-    const QDBusMessage layout = Call(bus, address->service, address->path, "com.canonical.dbusmenu",
-                                     "GetLayout", {before.submenu_id, -1, QStringList()});
-    answer.layout_answered = layout.type() == QDBusMessage::ReplyMessage;
-    if (answer.layout_answered && layout.arguments().size() == 2) {
-      DBusMenuLayout node;
-      layout.arguments().at(1).value<QDBusArgument>() >> node;
-      answer.layout_id = node.id;
-      answer.children = static_cast<int>(node.children.size());
-    }
-    const QDBusMessage properties =
-        Call(bus, address->service, address->path, "com.canonical.dbusmenu", "GetGroupProperties",
-             {QVariant::fromValue(QList<int>{before.round_id}), QStringList()});
-    if (!properties.arguments().isEmpty()) {
-      DBusMenuItemPropertiesList found;
-      properties.arguments().first().value<QDBusArgument>() >> found;
-      answer.properties_found = static_cast<int>(found.size());
-    }
-    answer.click_answered = desktop::ClickItem(bus, *address, before.round_id);
-    return answer;
-  });
+  const OldIds old =
+      AskAsAHost<OldIds>([&](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        OldIds answer;
+        const QDBusMessage layout =
+            desktop::CallMethod(bus, address.service, address.path, "com.canonical.dbusmenu",
+                                "GetLayout", {before.submenu_id, -1, QStringList()});
+        answer.layout_answered = layout.type() == QDBusMessage::ReplyMessage;
+        if (answer.layout_answered && layout.arguments().size() == 2) {
+          DBusMenuLayout node;
+          layout.arguments().at(1).value<QDBusArgument>() >> node;
+          answer.layout_id = node.id;
+          answer.children = static_cast<int>(node.children.size());
+        }
+        const QDBusMessage properties = desktop::CallMethod(
+            bus, address.service, address.path, "com.canonical.dbusmenu", "GetGroupProperties",
+            {QVariant::fromValue(QList<int>{before.round_id}), QStringList()});
+        if (!properties.arguments().isEmpty()) {
+          DBusMenuItemPropertiesList found;
+          properties.arguments().first().value<QDBusArgument>() >> found;
+          answer.properties_found = static_cast<int>(found.size());
+        }
+        answer.click_answered = desktop::ClickItem(bus, address, before.round_id);
+        return answer;
+      });
   EXPECT_TRUE(old.layout_answered);
   EXPECT_EQ(old.layout_id, before.submenu_id);
   EXPECT_EQ(old.children, 0);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -25,6 +24,11 @@ QList<QAction*> BuiltItems() {
   return static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native()->actions();
 }
 
+// The item's icon in the XEmbed tray, where it goes without a watcher; null when it is not there.
+QSystemTrayIcon* XEmbedIconOf(StatusItem& item) {
+  return static_cast<QtStatusItem&>(item).XEmbedIcon();
+}
+
 void BuildMenu(const char* quit_text) {
   Toolkit().NewPopupMenu(kMenu);
   Toolkit().BeginSubmenu("DUMMY0");
@@ -42,19 +46,18 @@ TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemOnAPlainClickToo) {
   item->SetMenu(Toolkit().NativeMenu(kMenu));
   item->SetVisible(true);
 
-  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
-  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
-  QSystemTrayIcon& tray = *xembed;
-  QMenu* shown = tray.contextMenu();
+  QSystemTrayIcon* tray = XEmbedIconOf(*item);
+  ASSERT_NE(tray, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QMenu* shown = tray->contextMenu();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->actions(), BuiltItems());
-  emit tray.activated(QSystemTrayIcon::Trigger);
+  emit tray->activated(QSystemTrayIcon::Trigger);
   ProcessQtEvents();
   EXPECT_TRUE(shown->isVisible());
   shown->hide();
 
   bar->RemoveStatusItem(*item);
-  EXPECT_FALSE(tray.isVisible());
+  EXPECT_FALSE(tray->isVisible());
   Toolkit().ReleaseMenu(kMenu);
   ProcessQtEvents();
 }
@@ -65,10 +68,9 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
   BuildMenu("Quit");
   item->SetMenu(Toolkit().NativeMenu(kMenu));
-  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
-  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
-  QSystemTrayIcon& tray = *xembed;
-  QMenu* shown = tray.contextMenu();
+  QSystemTrayIcon* tray = XEmbedIconOf(*item);
+  ASSERT_NE(tray, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QMenu* shown = tray->contextMenu();
   const QList<QAction*> old_items = BuiltItems();
   QPointer<QMenu> old_menu = static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native();
   QPointer<QMenu> old_submenu = old_items[0]->menu();
@@ -82,7 +84,7 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   ProcessQtEvents();
   EXPECT_FALSE(old_menu.isNull());
   EXPECT_EQ(shown->actions(), old_items);
-  EXPECT_EQ(tray.contextMenu(), shown);
+  EXPECT_EQ(tray->contextMenu(), shown);
 
   shown->hide();
   old_submenu->hide();
@@ -90,7 +92,7 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   EXPECT_TRUE(old_menu.isNull());
   EXPECT_TRUE(old_submenu.isNull());
   EXPECT_EQ(shown->actions(), BuiltItems());
-  EXPECT_EQ(tray.contextMenu(), shown);
+  EXPECT_EQ(tray->contextMenu(), shown);
 
   item.reset();
   Toolkit().ReleaseMenu(kMenu);
@@ -99,18 +101,14 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
 
 TEST(QtStatusItem, ShowsATemplateIconEvenWhenTheThemeLacksItsName) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
-  QImage pixels(32, 32, QImage::Format_RGBA8888);
-  pixels.fill(QColor(0, 0, 0, 255));
-  QtImage icon(pixels, 16, 16);
-  icon.SetTemplate(true);
+  QtImage icon = testing::BlackTemplateIcon();
   icon.SetThemeName(QStringLiteral("qoz-var-test-no-such-icon-symbolic"));
   item->SetImage(&icon);
-  QSystemTrayIcon* xembed = static_cast<QtStatusItem&>(*item).XEmbedIcon();
-  ASSERT_NE(xembed, nullptr) << "without a watcher the icon goes to the XEmbed tray";
-  QSystemTrayIcon& tray = *xembed;
-  EXPECT_FALSE(tray.icon().isNull());
+  QSystemTrayIcon* tray = XEmbedIconOf(*item);
+  ASSERT_NE(tray, nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  EXPECT_FALSE(tray->icon().isNull());
   item->SetImage(nullptr);
-  EXPECT_TRUE(tray.icon().isNull());
+  EXPECT_TRUE(tray->icon().isNull());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +95,14 @@ QtEnvironment* const environment =
 QtToolkit& Toolkit() { return environment->Toolkit(); }
 const std::string& ResourceFolder() { return environment->Resources(); }
 TrayHost* TrayHostOfTest() { return environment->Host(); }
+
+QtImage BlackTemplateIcon() {
+  QImage pixels(32, 32, QImage::Format_RGBA8888);
+  pixels.fill(QColor(0, 0, 0, 255));
+  QtImage icon(pixels, 16, 16);
+  icon.SetTemplate(true);
+  return icon;
+}
 
 void ProcessQtEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

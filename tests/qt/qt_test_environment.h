@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/qt/qt_images.h"
 #include "platform/qt/qt_toolkit.h"
 #include "qt_tray_host.h"
 
@@ -21,6 +22,9 @@ const std::string& ResourceFolder();
 
 // The private bus and its watcher; null in a program built without a watcher.
 TrayHost* TrayHostOfTest();
+
+// A 32x32 template image, opaque black throughout, of 16x16 points: a status icon drawing.
+QtImage BlackTemplateIcon();
 
 // Dispatches Qt's pending events, deferred deletions included, without waiting.
 void ProcessQtEvents();

@@ -19,25 +19,9 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kMenuInterface = "com.canonical.dbusmenu";
 constexpr int kCallTimeoutMs = 10000;
 
-std::optional<QVariant> ReadProperty(const QDBusConnection& bus, const QString& service,
-                                     const QString& path, const QString& interface,
-                                     const QString& name) {
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
-  call << interface << name;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    return std::nullopt;
-  }
-  return reply.arguments().first().value<QDBusVariant>().variant();
-}
-
 QDBusMessage CallMenu(const QDBusConnection& bus, const MenuAddress& address, const QString& method,
                       const QVariantList& arguments) {
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(address.service, address.path, kMenuInterface, method);
-  call.setArguments(arguments);
-  return bus.call(call, QDBus::Block, kCallTimeoutMs);
+  return CallMethod(bus, address.service, address.path, kMenuInterface, method, arguments);
 }
 
 // layout: struct (int32 id, dict<string, variant> properties, array<variant<layout>> children)
@@ -121,6 +105,25 @@ QJsonObject ToJson(const MenuNode& node) {
 }
 
 }  // namespace
+
+QDBusMessage CallMethod(const QDBusConnection& bus, const QString& service, const QString& path,
+                        const QString& interface, const QString& method,
+                        const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+  call.setArguments(arguments);
+  return bus.call(call, QDBus::Block, kCallTimeoutMs);
+}
+
+std::optional<QVariant> ReadProperty(const QDBusConnection& bus, const QString& service,
+                                     const QString& path, const QString& interface,
+                                     const QString& name) {
+  const QDBusMessage reply =
+      CallMethod(bus, service, path, "org.freedesktop.DBus.Properties", "Get", {interface, name});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return std::nullopt;
+  }
+  return reply.arguments().first().value<QDBusVariant>().variant();
+}
 
 std::optional<MenuAddress> FindRegisteredMenu(const QDBusConnection& bus) {
   const std::optional<QVariant> items = ReadProperty(

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,16 @@ struct MenuAddress {
   QString service;
   QString path;
 };
+
+// A blocking method call with the timeout a shell allows (10 s); the reply or the error.
+QDBusMessage CallMethod(const QDBusConnection& bus, const QString& service, const QString& path,
+                        const QString& interface, const QString& method,
+                        const QVariantList& arguments);
+
+// org.freedesktop.DBus.Properties.Get, unwrapped from its variant; nothing when it fails.
+std::optional<QVariant> ReadProperty(const QDBusConnection& bus, const QString& service,
+                                     const QString& path, const QString& interface,
+                                     const QString& name);
 
 // The first item the watcher lists, with its Menu object path; nothing when no item is
 // registered or its Menu property cannot be read.
