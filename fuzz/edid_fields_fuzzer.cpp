@@ -58,13 +58,6 @@ void PutTiming(Block& block, std::size_t at, FuzzedDataProvider& fields) {
   if (block[at] == 0 && block[at + 1] == 0) block[at] = 1;
 }
 
-void SetChecksum(Block& block) {
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i + 1 < kEdidBlockSize; ++i)
-    sum = static_cast<std::uint8_t>(sum + block[i]);
-  block[kEdidBlockSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
-}
-
 }  // namespace
 }  // namespace qozvar::fuzz
 
@@ -101,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       PutDisplayDescriptor(block, at, fields.PickValueInArray(kOtherTextTags), MonitorName(fields));
     }
   }
-  SetChecksum(block);
+  SetEdidChecksum(block);
 
   if (!IsValidEdid(block)) Fail("a block made by the rules is not valid");
   if (EdidIdentityOf(block) != std::optional(identity)) Fail("identity read wrong");

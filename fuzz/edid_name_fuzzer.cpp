@@ -35,10 +35,7 @@ std::vector<std::uint8_t> MadeValid(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> block(std::max(bytes.size(), kEdidBlockSize), 0);
   std::copy(bytes.begin(), bytes.end(), block.begin());
   std::copy(kEdidHeader.begin(), kEdidHeader.end(), block.begin());
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i + 1 < kEdidBlockSize; ++i)
-    sum = static_cast<std::uint8_t>(sum + block[i]);
-  block[kEdidBlockSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
+  SetEdidChecksum(block);
   return block;
 }
 

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/display_rules/edid.h"
+
 namespace qozvar::fuzz {
 namespace {
 
@@ -65,6 +67,13 @@ std::string ReadWholeFile(const std::string& path) {
 void Fail(const char* what) {
   std::fprintf(stderr, "property broken: %s\n", what);
   std::abort();
+}
+
+void SetEdidChecksum(std::span<std::uint8_t> block) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i + 1 < kEdidBlockSize; ++i)
+    sum = static_cast<std::uint8_t>(sum + block[i]);
+  block[kEdidBlockSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
 }
 
 }  // namespace qozvar::fuzz

@@ -1,8 +1,10 @@
-// Shared by the fuzz targets: real scratch files, and reporting a broken property.
+// Shared by the fuzz targets: real scratch files, EDID checksums, and reporting a broken
+// property.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 
 // The file's bytes; aborts when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// Sets the last byte of the EDID base block at the start of `block` (at least kEdidBlockSize
+// bytes) so that the block's bytes add up to 0 modulo 256.
+void SetEdidChecksum(std::span<std::uint8_t> block);
 
 // Reports a broken property and aborts, so libFuzzer keeps the input as a crash.
 [[noreturn]] void Fail(const char* what);

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/x11/x11_configuration.h"
+
 namespace qozvar::bench {
 
 namespace {
 
-struct ResourcesFree {
-  void operator()(XRRScreenResources* resources) const { XRRFreeScreenResources(resources); }
-};
 struct OutputFree {
   void operator()(XRROutputInfo* info) const { XRRFreeOutputInfo(info); }
 };
@@ -42,8 +41,7 @@ BareRandrSwitch::~BareRandrSwitch() {
 
 bool BareRandrSwitch::Switch(const std::string& output_name, unsigned width, unsigned height) {
   const Window root = DefaultRootWindow(display_);
-  const std::unique_ptr<XRRScreenResources, ResourcesFree> resources(
-      XRRGetScreenResourcesCurrent(display_, root));
+  const ScreenResources resources(XRRGetScreenResourcesCurrent(display_, root));
   if (!resources) return false;
   RRCrtc target_crtc = None;
   RRMode target_mode = None;

@@ -12,8 +12,8 @@
 namespace qozvar {
 namespace {
 
-constexpr const char* kIntrospection =
-    "  <interface name=\"com.tamo.QozVar1\">\n"
+// The members of kCommandBusInterface, as introspection lists them.
+constexpr const char* kMembers =
     "    <method name=\"List\">\n"
     "      <arg name=\"displays\" type=\"s\" direction=\"out\"/>\n"
     "    </method>\n"
@@ -26,8 +26,12 @@ constexpr const char* kIntrospection =
     "    <method name=\"Restore\">\n"
     "      <arg name=\"status\" type=\"i\" direction=\"out\"/>\n"
     "      <arg name=\"message\" type=\"s\" direction=\"out\"/>\n"
-    "    </method>\n"
-    "  </interface>\n";
+    "    </method>\n";
+
+QString Introspection() {
+  return QStringLiteral("  <interface name=\"%1\">\n%2  </interface>\n")
+      .arg(QLatin1String(kCommandBusInterface), QLatin1String(kMembers));
+}
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
@@ -41,7 +45,7 @@ class CommandBusService::Object final : public QDBusVirtualObject {
  public:
   explicit Object(ProgramState& state) : state_(state) {}
 
-  QString introspect(const QString& /*path*/) const override { return kIntrospection; }
+  QString introspect(const QString& /*path*/) const override { return Introspection(); }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     const QString interface = message.interface();

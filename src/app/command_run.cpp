@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/program.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
-#include "display/recent_modes.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {
@@ -50,9 +50,7 @@ void LoadCommandTexts(ProgramState& state) {
 
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   state.has_status_menu = false;
-  LoadRecentModes(state);
-  state.modes.mode_list_options = std::make_unique<ModeListOptions>(
-      ModeListOptions{.show_duplicate_low_resolution_modes = true});
+  LoadModeSettings(state);
   BuildDisplayList(state);
   std::optional<CommandReply> reply;
   const auto replied = [&reply](CommandReply answer) { reply = std::move(answer); };

@@ -13,6 +13,9 @@ namespace qozvar {
 // which ends the run before the first file or icon (state.claim_instance).
 int RunProgram(ProgramState& state);
 
+// The recent modes from their file, and the options every mode list is made with; the tray's
+// start-up and a command run here both begin with them.
+void LoadModeSettings(ProgramState& state);
 // False when claim_instance said another copy runs; nothing is made then.
 bool StartUp(ProgramState& state);
 void RunEventLoop(ProgramState& state);  // returns when the loop is left

@@ -48,7 +48,7 @@ set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 add_executable(qoz-var-tray
   ${CMAKE_CURRENT_LIST_DIR}/tray_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp)
-target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice Qt6::DBus)
+target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice)
 set_target_properties(qoz-var-tray PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
 

@@ -23,6 +23,12 @@ void RegisterReconfigurationCallback(ProgramState& state) {
 
 }  // namespace
 
+void LoadModeSettings(ProgramState& state) {
+  LoadRecentModes(state);
+  state.modes.mode_list_options = std::make_unique<ModeListOptions>(
+      ModeListOptions{.show_duplicate_low_resolution_modes = true});
+}
+
 bool StartUp(ProgramState& state) {
   ApplicationServices& app = state.platform.app;
   app.Startup();
@@ -39,9 +45,7 @@ bool StartUp(ProgramState& state) {
   // A save that a crash cut short leaves its temporary beside the file it was replacing.
   RemoveStaleTemporaries(state.paths.recent_modes_file);
   RemoveStaleTemporaries(state.platform.login_item.FilePath());
-  LoadRecentModes(state);
-  state.modes.mode_list_options = std::make_unique<ModeListOptions>(
-      ModeListOptions{.show_duplicate_low_resolution_modes = true});
+  LoadModeSettings(state);
   RestoreLastModes(state);
 
   // Without a status item the menu is built all the same.

@@ -107,8 +107,9 @@ class DisplayServices {
   // Asks for the change; `answer` is called exactly once, on the main thread (possibly before
   // this returns), once the services are ready for the next request. A back end never has two
   // changes in flight: while one is pending, a new request is answered kNotAllowed at once.
-  // A mode from another back end, or from no list, is answered kRefused. A request still
-  // pending when the services are destroyed is not answered.
+  // A mode this back end cannot identify (a type it did not make, or a key it does not list)
+  // is answered kRefused. A request still pending when the services are destroyed is not
+  // answered.
   virtual void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) = 0;
 
   // 0 when registered. The callback fires on the main thread, from the event loop.

@@ -159,6 +159,11 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string_view EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
 std::string HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
     return WithTrailingSlash(home);

@@ -10,6 +10,8 @@
 
 namespace qozvar {
 
+// An environment variable's value, "" when it is not set; valid until the environment changes.
+std::string_view EnvironmentValue(const char* name);
 std::string HomeDirectory();  // "$HOME/" when absolute, else the user database; "" on failure
 // The running program's file as /proc/self/exe names it, its path as it is now when the file
 // has been replaced since; argv0 when the system does not say.

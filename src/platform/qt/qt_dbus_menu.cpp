@@ -56,7 +56,13 @@ QByteArray PngOf(const QAction& action) {
 QtDBusMenu::QtDBusMenu(QMenu& root) : root_(root) {
   announce_.setSingleShot(true);
   announce_.setInterval(0);
-  connect(&announce_, &QTimer::timeout, this, [this] { emit LayoutUpdated(revision_, 0); });
+  // Tidying once a burst is over is enough: an id of a gone action already answers as gone, and
+  // a png is made again when asked for.
+  connect(&announce_, &QTimer::timeout, this, [this] {
+    ForgetGoneActions();
+    KeepPngsOfShownIcons();
+    emit LayoutUpdated(revision_, 0);
+  });
 }
 
 QString QtDBusMenu::TextDirection() const {
@@ -65,8 +71,6 @@ QString QtDBusMenu::TextDirection() const {
 }
 
 void QtDBusMenu::Changed() {
-  ForgetGoneActions();
-  KeepPngsOfShownIcons();
   ++revision_;
   announce_.start();
 }

@@ -43,7 +43,6 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
   void SetIconThemePath(const QStringList& folders) { icon_theme_path_ = folders; }
   // The root's items were replaced or changed: hosts are told to read the layout again.
   void Changed();
-  uint Revision() const { return revision_; }
 
   uint Version() const { return 4; }
   QString TextDirection() const;

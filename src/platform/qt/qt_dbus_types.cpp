@@ -5,6 +5,27 @@
 
 namespace qozvar {
 
+namespace {
+
+// A D-Bus structure of plain fields, written and read in the same order.
+template <typename... Fields>
+QDBusArgument& PutStructure(QDBusArgument& argument, const Fields&... fields) {
+  argument.beginStructure();
+  (argument << ... << fields);
+  argument.endStructure();
+  return argument;
+}
+
+template <typename... Fields>
+const QDBusArgument& GetStructure(const QDBusArgument& argument, Fields&... fields) {
+  argument.beginStructure();
+  (argument >> ... >> fields);
+  argument.endStructure();
+  return argument;
+}
+
+}  // namespace
+
 SniPixmaps ToSniPixmaps(const QList<QImage>& images) {
   SniPixmaps pixmaps;
   for (const QImage& image : images) {
@@ -38,31 +59,19 @@ void RegisterTrayDBusTypes() {
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap) {
-  argument.beginStructure();
-  argument << pixmap.width << pixmap.height << pixmap.argb_bytes;
-  argument.endStructure();
-  return argument;
+  return PutStructure(argument, pixmap.width, pixmap.height, pixmap.argb_bytes);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, SniPixmap& pixmap) {
-  argument.beginStructure();
-  argument >> pixmap.width >> pixmap.height >> pixmap.argb_bytes;
-  argument.endStructure();
-  return argument;
+  return GetStructure(argument, pixmap.width, pixmap.height, pixmap.argb_bytes);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniToolTip& tip) {
-  argument.beginStructure();
-  argument << tip.icon_name << tip.icon_pixmaps << tip.title << tip.text;
-  argument.endStructure();
-  return argument;
+  return PutStructure(argument, tip.icon_name, tip.icon_pixmaps, tip.title, tip.text);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& tip) {
-  argument.beginStructure();
-  argument >> tip.icon_name >> tip.icon_pixmaps >> tip.title >> tip.text;
-  argument.endStructure();
-  return argument;
+  return GetStructure(argument, tip.icon_name, tip.icon_pixmaps, tip.title, tip.text);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayout& layout) {
@@ -95,31 +104,19 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayout& l
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item) {
-  argument.beginStructure();
-  argument << item.id << item.properties;
-  argument.endStructure();
-  return argument;
+  return PutStructure(argument, item.id, item.properties);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item) {
-  argument.beginStructure();
-  argument >> item.id >> item.properties;
-  argument.endStructure();
-  return argument;
+  return GetStructure(argument, item.id, item.properties);
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
-  argument.beginStructure();
-  argument << event.id << event.event << event.data << event.timestamp;
-  argument.endStructure();
-  return argument;
+  return PutStructure(argument, event.id, event.event, event.data, event.timestamp);
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
-  argument.beginStructure();
-  argument >> event.id >> event.event >> event.data >> event.timestamp;
-  argument.endStructure();
-  return argument;
+  return GetStructure(argument, event.id, event.event, event.data, event.timestamp);
 }
 
 }  // namespace qozvar

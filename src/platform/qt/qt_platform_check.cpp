@@ -5,25 +5,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "services/files.h"
 
 namespace qozvar {
 namespace {
 
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 // The compositor's socket as Wayland clients find it: WAYLAND_DISPLAY (default "wayland-0"),
 // an absolute path or a name in XDG_RUNTIME_DIR. "" when there is no such place.
 std::string WaylandSocketPath() {
-  std::string name = Variable("WAYLAND_DISPLAY");
+  std::string name(EnvironmentValue("WAYLAND_DISPLAY"));
   if (name.empty()) name = "wayland-0";
   if (name.front() == '/') return name;
-  const std::string runtime_dir = Variable("XDG_RUNTIME_DIR");
+  const std::string runtime_dir(EnvironmentValue("XDG_RUNTIME_DIR"));
   return runtime_dir.empty() ? std::string() : runtime_dir + "/" + name;
 }
 
@@ -43,7 +39,7 @@ bool CompositorAnswers(const std::string& path) {
 }  // namespace
 
 std::string WhyQtPlatformCannotStart() {
-  const std::string platforms = Variable("QT_QPA_PLATFORM");
+  const std::string platforms(EnvironmentValue("QT_QPA_PLATFORM"));
   // Qt tries the platforms of a ";" list in turn: only a list of Wayland ones alone can fail.
   std::string_view rest = platforms;
   if (rest.empty()) return {};
@@ -52,7 +48,8 @@ std::string WhyQtPlatformCannotStart() {
     rest.remove_prefix(std::min(rest.size(), platform.size() + 1));
     if (!platform.starts_with("wayland")) return {};
   }
-  if (Variable("WAYLAND_SOCKET") != "") return {};  // a connection handed over by the parent
+  if (!EnvironmentValue("WAYLAND_SOCKET").empty())
+    return {};  // a connection handed over by the parent
   const std::string socket_path = WaylandSocketPath();
   if (CompositorAnswers(socket_path)) return {};
   if (socket_path.empty()) {

@@ -15,6 +15,9 @@
 
 namespace qozvar {
 
+// The well-known name, and interface, of the watcher that tray hosts run.
+inline constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+
 class QtSniItem final : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")

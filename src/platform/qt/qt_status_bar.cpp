@@ -14,11 +14,9 @@ namespace qozvar {
 
 namespace {
 
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
 bool WatcherPresent() {
   const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-  return bus != nullptr && bus->isServiceRegistered(kWatcherService).value();
+  return bus != nullptr && bus->isServiceRegistered(QString::fromLatin1(kWatcherService)).value();
 }
 
 // The fallback pixmaps of the item: the drawing at its own size and at the small sizes panels
@@ -39,7 +37,7 @@ QList<QImage> PixmapSizes(const QImage& image) {
 QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
     : icon_theme_folder_(icon_theme_folder),
       sni_(tray_menu_, [this](QPoint point) { PopUpBeside(QRect(point, QSize(1, 1))); }),
-      watcher_(kWatcherService, QDBusConnection::sessionBus(),
+      watcher_(QString::fromLatin1(kWatcherService), QDBusConnection::sessionBus(),
                QDBusServiceWatcher::WatchForOwnerChange) {
   QObject::connect(&tray_menu_, &QMenu::aboutToHide, &tray_menu_, [this] {
     if (refill_on_close_) ShowItemsOf(wanted_);
@@ -47,7 +45,12 @@ QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
   if (!icon_theme_folder_.isEmpty()) sni_.DBusMenu().SetIconThemePath({icon_theme_folder_});
   QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &tray_menu_,
                    [this](const QString&, const QString&, const QString& owner) {
-                     FollowWatcher(!owner.isEmpty());
+                     // A watcher gone may have been replaced by another by the time this runs.
+                     if (!owner.isEmpty()) {
+                       FollowWatcher(true);
+                     } else if (!WatcherPresent()) {
+                       FollowWatcher(false);
+                     }
                    });
   FollowWatcher(WatcherPresent());
 }
@@ -61,7 +64,7 @@ void QtStatusItem::FollowWatcher(bool present) {
   if (present) {
     xembed_.reset();
     sni_.RegisterWithWatcher();
-  } else if (!WatcherPresent()) {
+  } else {
     ShowInXEmbedTray();
   }
 }
