@@ -168,6 +168,12 @@ std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   return ids;
 }
 
+std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state) {
+  std::vector<DisplayId> ids;
+  for (const DisplayEntry& display : state.menu.display_list) ids.push_back(display.display_id);
+  return ids;
+}
+
 void BuildDisplayList(ProgramState& state) {
   ReleaseDisplayList(state);
   state.menu.next_menu_item_id = kFirstModeItemId;

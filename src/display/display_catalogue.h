@@ -37,6 +37,8 @@ bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t w
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz);
 // The active displays, at most kMaxDisplays, without id 0.
 std::vector<DisplayId> ActiveDisplays(ProgramState& state);
+// The ids of the catalogue's displays (state.menu.display_list), in its order.
+std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state);
 void BuildDisplayList(ProgramState& state);
 void ReleaseDisplayList(ProgramState& state);
 
