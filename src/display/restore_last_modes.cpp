@@ -5,6 +5,7 @@
 
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "display/mode_change.h"
 #include "display/mode_match.h"
 
 namespace qozvar {
@@ -67,11 +68,9 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
   }
   // One request for all displays: a display system that checks each change against the state
   // it was computed from would find a second one stale after the first.
-  state.modes.change_pending = true;
-  state.platform.displays.RequestChange(
-      std::move(request), [&state, result = std::move(result),
-                           answered = std::move(answered)](ChangeAnswer answer) mutable {
-        state.modes.change_pending = false;
+  RequestModeChange(
+      state, std::move(request),
+      [result = std::move(result), answered = std::move(answered)](ChangeAnswer answer) mutable {
         result.answer = answer;
         answered(result);
       });
