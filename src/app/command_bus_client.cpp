@@ -6,10 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_bus.h"
-#include "commands/mode_pattern.h"
-#include "core/texts.h"
-#include "display/display_catalogue.h"
-#include "services/text_conversions.h"
 
 namespace qozvar {
 namespace {
@@ -78,13 +74,7 @@ std::optional<CommandReply> ReadAnswer(DBusMessage* answer, const CommandLine& l
 }
 
 // A recent mode's title as the menu shows it, in this program's language.
-std::string LocalTitle(const ProgramState& state, const ListedMode& mode) {
-  const std::optional<ModeKind> kind = KindFromEnglishName(mode.label);
-  const Text label = kind ? Localized(state, ModeKindTextId(*kind)) : FromUtf8(mode.label);
-  return ToUtf8(FormatModeTitle(mode.width, mode.height, label, mode.refresh_hz));
-}
-
-std::vector<ListedMode> ReadModes(const ProgramState& state, const nlohmann::json& modes) {
+std::vector<ListedMode> ReadModes(const nlohmann::json& modes) {
   std::vector<ListedMode> out;
   if (!modes.is_array()) return out;
   for (const nlohmann::json& mode : modes) {
@@ -97,7 +87,6 @@ std::vector<ListedMode> ReadModes(const ProgramState& state, const nlohmann::jso
     entry.label = mode.value("label", std::string());
     entry.current = mode.value("current", false);
     entry.title = mode.value("title", std::string());
-    if (entry.title.empty()) entry.title = LocalTitle(state, entry);
   }
   return out;
 }
@@ -133,8 +122,14 @@ std::vector<ListedDisplay> ListingFromJson(const ProgramState& state, const std:
     entry.name = display.value("name", std::string());
     entry.connector = display.value("connector", std::string());
     entry.builtin = display.value("builtin", false);
-    entry.modes = ReadModes(state, display.value("modes", nlohmann::json::array()));
-    entry.recent = ReadModes(state, display.value("recent", nlohmann::json::array()));
+    entry.modes = ReadModes(display.value("modes", nlohmann::json::array()));
+    entry.recent = ReadModes(display.value("recent", nlohmann::json::array()));
+    // Titled by the menu's rule, as the listing without the tray titles them.
+    for (std::vector<ListedMode>* modes : {&entry.modes, &entry.recent}) {
+      for (ListedMode& mode : *modes) {
+        if (mode.title.empty()) mode.title = RecentModeTitle(state, entry.modes, mode);
+      }
+    }
   }
   return displays;
 }

@@ -8,7 +8,6 @@
 #include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "display/restore_last_modes.h"
-#include "display/status_menu.h"
 
 namespace qozvar {
 namespace {
@@ -131,17 +130,16 @@ void SetModeCommand(ProgramState& state, std::string_view display_name, std::str
 }
 
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
+  // The recent lists stay as they are; the display system's notice of the change rebuilds the
+  // menu.
   RestoreDisplays(
-      state, ActiveDisplays(state),
+      state, CatalogueDisplayIds(state),
       [&state, replied = std::move(replied)](const RestoreResult& result) {
         if (!result.requested.empty() && result.answer != ChangeAnswer::kApplied) {
           replied({CommandStatus::kRefused, AnswerText(result.answer) +
                                                 " the last chosen modes of " +
                                                 DisplayNames(state, result.requested)});
           return;
-        }
-        if (!result.requested.empty() && state.has_status_menu) {
-          BuildStatusMenu(state);
         }
         if (!result.unmatched.empty()) {
           replied({CommandStatus::kNoSuchMode, "the last chosen mode is not offered any more by " +

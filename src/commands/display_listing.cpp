@@ -23,19 +23,8 @@ ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
           entry.current != 0};
 }
 
-// As the menu titles it: with two decimals where two modes of the display share the title.
-Text RecentTitle(const DisplayEntry& display, const RecentMode& recent) {
-  const Text title = FormatModeTitle(recent.width, recent.height, recent.label, recent.refresh_hz);
-  const auto alike = std::count_if(display.modes.begin(), display.modes.end(), [&](const auto& m) {
-    return FormatModeTitle(m.width, m.height, m.label, m.refresh_hz) == title;
-  });
-  if (alike < 2) return title;
-  return FormatModeTitle(recent.width, recent.height, recent.label, recent.refresh_hz, true);
-}
-
-ListedMode FromRecent(const ProgramState& state, const DisplayEntry& display,
-                      const RecentMode& recent) {
-  return {ToUtf8(RecentTitle(display, recent)),
+ListedMode FromRecent(const ProgramState& state, const RecentMode& recent) {
+  return {"",
           recent.width,
           recent.height,
           recent.pixel_width,
@@ -43,6 +32,12 @@ ListedMode FromRecent(const ProgramState& state, const DisplayEntry& display,
           recent.refresh_hz,
           EnglishLabel(state, recent.label),
           false};
+}
+
+Text ModeTitle(const ProgramState& state, const ListedMode& mode, bool rate_decimals) {
+  const std::optional<ModeKind> kind = KindFromEnglishName(mode.label);
+  const Text label = kind ? Localized(state, ModeKindTextId(*kind)) : FromUtf8(mode.label);
+  return FormatModeTitle(mode.width, mode.height, label, mode.refresh_hz, rate_decimals);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -110,10 +105,20 @@ std::vector<ListedDisplay> DescribeDisplays(ProgramState& state) {
     const auto recent = state.modes.recent_mode_lists.find(DisplayKey(entry.display_id));
     if (recent == state.modes.recent_mode_lists.end()) continue;
     for (const RecentMode& mode : recent->second) {
-      listed.recent.push_back(FromRecent(state, entry, mode));
+      ListedMode& listed_recent = listed.recent.emplace_back(FromRecent(state, mode));
+      listed_recent.title = RecentModeTitle(state, listed.modes, listed_recent);
     }
   }
   return displays;
+}
+
+std::string RecentModeTitle(const ProgramState& state, std::span<const ListedMode> display_modes,
+                            const ListedMode& mode) {
+  const Text title = ModeTitle(state, mode, false);
+  const auto alike = std::ranges::count_if(display_modes, [&](const ListedMode& listed) {
+    return ModeTitle(state, listed, false) == title;
+  });
+  return ToUtf8(alike < 2 ? title : ModeTitle(state, mode, true));
 }
 
 std::string ListingText(std::span<const ListedDisplay> displays,

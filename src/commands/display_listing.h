@@ -34,6 +34,12 @@ struct ListedDisplay {
 // The displays of state.menu.display_list, as the last menu build saw them.
 std::vector<ListedDisplay> DescribeDisplays(ProgramState& state);
 
+// A mode's title as the menu titles the display's modes: with two decimals where two of
+// `display_modes` share its whole-hertz title. For the recent modes, whose JSON carries no title;
+// labels as ListedMode holds them, titled in the program's language.
+std::string RecentModeTitle(const ProgramState& state, std::span<const ListedMode> display_modes,
+                            const ListedMode& mode);
+
 // One block per display: "NAME (CONNECTOR)", then a line per mode ("* " before the current
 // one), then the recent modes under the menu's heading; blocks apart by an empty line.
 // recent_heading: the menu's text for that section.

@@ -52,6 +52,28 @@ bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The English word of a kind, as scripts see it.
+std::string_view EnglishKindName(ModeKind kind) {
+  switch (kind) {
+    case ModeKind::kHiDpi:
+      return "HiDPI";
+    case ModeKind::kScaled:
+      return "Scaled";
+    case ModeKind::kNative:
+      break;
+  }
+  return "Native";
+}
+
+// The kind a label text stands for in the program's language (or in English); nullopt for a
+// label of another language.
+std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label) {
+  for (const ModeKind kind : kKinds) {
+    if (label == Localized(state, ModeKindTextId(kind))) return kind;
+  }
+  return KindFromEnglishName(ToUtf8(label));
+}
+
 }  // namespace
 
 std::optional<ModePattern> ParseModePattern(std::string_view text) {
@@ -78,30 +100,11 @@ std::optional<ModePattern> ParseModePattern(std::string_view text) {
   return pattern;
 }
 
-std::string_view EnglishKindName(ModeKind kind) {
-  switch (kind) {
-    case ModeKind::kHiDpi:
-      return "HiDPI";
-    case ModeKind::kScaled:
-      return "Scaled";
-    case ModeKind::kNative:
-      break;
-  }
-  return "Native";
-}
-
 std::optional<ModeKind> KindFromEnglishName(std::string_view name) {
   for (const ModeKind kind : kKinds) {
     if (SameWordIgnoringCase(name, EnglishKindName(kind))) return kind;
   }
   return std::nullopt;
-}
-
-std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label) {
-  for (const ModeKind kind : kKinds) {
-    if (label == Localized(state, ModeKindTextId(kind))) return kind;
-  }
-  return KindFromEnglishName(ToUtf8(label));
 }
 
 std::string EnglishLabel(const ProgramState& state, const Text& label) {

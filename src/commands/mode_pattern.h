@@ -23,13 +23,9 @@ struct ModePattern {
 // nullopt for anything else.
 std::optional<ModePattern> ParseModePattern(std::string_view text);
 
-// The English word of a kind, as scripts see it.
-std::string_view EnglishKindName(ModeKind kind);
+// The kind whose English word this is, in any letter case (Native, HiDPI, Scaled).
 std::optional<ModeKind> KindFromEnglishName(std::string_view name);
 
-// The kind a label text stands for in the program's language (or in English); nullopt for a
-// label of another language.
-std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label);
 // The label as scripts see it: the English word of its kind, or the label itself for a label
 // of another language.
 std::string EnglishLabel(const ProgramState& state, const Text& label);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/texts.h"
+#include "display/mode_change.h"
 #include "display/recent_modes.h"
 #include "display/reverted_choice.h"
 #include "display/status_menu.h"
@@ -70,7 +71,6 @@ void ReportFailure(ProgramState& state, std::u16string_view text_id) {
 // desktop may put back is watched from here on.
 void TakeAnswer(ProgramState& state, const ChosenMode& chosen,
                 const std::optional<WatchedChoice>& watch, ChangeAnswer answer) {
-  state.modes.change_pending = false;
   if (answer != ChangeAnswer::kApplied) return;
   state.modes.watched_choice = watch;
   RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
@@ -84,13 +84,12 @@ void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnsw
   std::optional<WatchedChoice> watch =
       WatchForChoice(state, chosen.display_id, *chosen.mode, std::chrono::steady_clock::now());
   ChangeRequest request{{{chosen.display_id, std::move(chosen.mode)}}, ChangePurpose::kUserChoice};
-  state.modes.change_pending = true;
   auto taken = [&state, chosen = std::move(chosen), watch = std::move(watch),
                 answered = std::move(answered)](ChangeAnswer answer) {
     TakeAnswer(state, chosen, watch, answer);
     answered(answer);
   };
-  state.platform.displays.RequestChange(std::move(request), std::move(taken));
+  RequestModeChange(state, std::move(request), std::move(taken));
 }
 
 // Anything but the switch is reported with `text_id`.

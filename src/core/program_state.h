@@ -34,13 +34,15 @@ struct StatusItemState {
   std::unique_ptr<Image> display2_symbol_image;
 };
 
-// What the menu on screen was built from; replaced by every build.
+// What the menu on screen was built from: the catalogue, the recent items' tables and the next
+// item id are replaced by every build; known_displays only at start-up and after the rebuild for
+// a display change.
 struct MenuState {
   DisplayList display_list;
   RecentItemTables recent_item_tables;
   MenuItemId next_menu_item_id = kFirstModeItemId;
-  // The displays of the catalogue as the last display change left it: one not among them has
-  // just appeared.
+  // The displays of the catalogue as start-up or the last display change left it: one not
+  // among them has just appeared.
   std::vector<DisplayId> known_displays;
 };
 

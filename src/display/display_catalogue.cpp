@@ -160,11 +160,29 @@ bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t w
                                  current->RefreshRate(), width, height, pixel_width, refresh_hz);
 }
 
+bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a_pixel_width,
+                     double a_hz, const DisplayMode& b) {
+  return a_width == b.Width() && a_height == b.Height() && a_pixel_width == b.PixelWidth() &&
+         a_hz == b.RefreshRate();
+}
+
+bool IsInMode(DisplayServices& displays, DisplayId display, const DisplayMode& mode) {
+  const ModeHandle current = displays.CopyDisplayMode(display);
+  return current && SameBackEndMode(current->Width(), current->Height(), current->PixelWidth(),
+                                    current->RefreshRate(), mode);
+}
+
 std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   std::vector<DisplayId> ids;
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
   std::erase(ids, DisplayId{0});
+  return ids;
+}
+
+std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state) {
+  std::vector<DisplayId> ids;
+  for (const DisplayEntry& display : state.menu.display_list) ids.push_back(display.display_id);
   return ids;
 }
 

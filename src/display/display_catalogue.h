@@ -35,8 +35,16 @@ Text DisplayKey(DisplayId display);
 // Whether the display runs a mode of this size and rate (SameModeSize).
 bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz);
+// Whether two modes of one back end are the same: size and pixel width equal and the very same
+// rate, which tells twins (59.94 and 60.00 Hz) apart; the pixel height is not compared.
+bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a_pixel_width,
+                     double a_hz, const DisplayMode& b);
+// Whether the display runs this mode of its own (SameBackEndMode).
+bool IsInMode(DisplayServices& displays, DisplayId display, const DisplayMode& mode);
 // The active displays, at most kMaxDisplays, without id 0.
 std::vector<DisplayId> ActiveDisplays(ProgramState& state);
+// The ids of the catalogue's displays (state.menu.display_list), in its order.
+std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state);
 void BuildDisplayList(ProgramState& state);
 void ReleaseDisplayList(ProgramState& state);
 

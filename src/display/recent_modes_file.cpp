@@ -52,12 +52,12 @@ bool ParseModeValue(std::u16string_view value, RecentMode& mode) {
 
 }  // namespace
 
-// The previous file is not removed first: PrefsFile replaces it only once the new content is
-// complete, so a failed save keeps the modes saved last.
 std::string RecentModesFileIn(const std::string& config_home) {
   return config_home + "com.tamo.QozVar.prefs";
 }
 
+// The previous file is not removed first: PrefsFile replaces it only once the new content is
+// complete, so a failed save keeps the modes saved last.
 void SaveRecentModes(ProgramState& state) {
   const std::string& path = state.paths.recent_modes_file;
   const std::string folder = FolderOf(path);

@@ -5,6 +5,7 @@
 
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "display/mode_change.h"
 #include "display/mode_match.h"
 
 namespace qozvar {
@@ -50,16 +51,20 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
     const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
     if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
     const RecentMode& target = list->second.front();
-    if (IsInModeOfSize(state.platform.displays, id, target.width, target.height, target.pixel_width,
-                       target.refresh_hz)) {
+    ModeHandle mode = MatchingMode(state, id, target);
+    if (!mode) {
+      // A display running a mode of that size and rate needs nothing, whatever the label says.
+      if (!IsInModeOfSize(state.platform.displays, id, target.width, target.height,
+                          target.pixel_width, target.refresh_hz)) {
+        result.unmatched.push_back(id);
+      }
       continue;
     }
-    if (ModeHandle mode = MatchingMode(state, id, target)) {
-      request.changes.push_back({id, std::move(mode)});
-      result.requested.push_back(id);
-    } else {
-      result.unmatched.push_back(id);
-    }
+    // Only the very mode the target names counts as already there: a display running the 60.00
+    // Hz twin of a 59.94 Hz choice is switched.
+    if (IsInMode(state.platform.displays, id, *mode)) continue;
+    request.changes.push_back({id, std::move(mode)});
+    result.requested.push_back(id);
   }
   if (request.changes.empty()) {
     answered(result);
@@ -67,11 +72,9 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
   }
   // One request for all displays: a display system that checks each change against the state
   // it was computed from would find a second one stale after the first.
-  state.modes.change_pending = true;
-  state.platform.displays.RequestChange(
-      std::move(request), [&state, result = std::move(result),
-                           answered = std::move(answered)](ChangeAnswer answer) mutable {
-        state.modes.change_pending = false;
+  RequestModeChange(
+      state, std::move(request),
+      [result = std::move(result), answered = std::move(answered)](ChangeAnswer answer) mutable {
         result.answer = answer;
         answered(result);
       });

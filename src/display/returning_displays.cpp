@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "display/display_catalogue.h"
 #include "display/restore_last_modes.h"
 
 namespace qozvar {
 
 void NoteKnownDisplays(ProgramState& state) {
-  state.menu.known_displays.clear();
-  for (const DisplayEntry& display : state.menu.display_list) {
-    state.menu.known_displays.push_back(display.display_id);
-  }
+  state.menu.known_displays = CatalogueDisplayIds(state);
 }
 
 void RestoreReturningDisplays(ProgramState& state) {

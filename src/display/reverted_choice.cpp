@@ -1,19 +1,9 @@
 #include "display/reverted_choice.h"
 
 #include "display/display_catalogue.h"
-#include "display/mode_match.h"
 #include "display/recent_modes.h"
 
 namespace qozvar {
-namespace {
-
-bool SameMode(const DisplayMode& a, const DisplayMode& b) {
-  return SameModeSize(a.Width(), a.Height(), a.PixelWidth(), a.RefreshRate(), b.Width(), b.Height(),
-                      b.PixelWidth(), b.RefreshRate());
-}
-
-}  // namespace
-
 std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId display,
                                             const DisplayMode& chosen,
                                             std::chrono::steady_clock::time_point now) {
@@ -21,8 +11,12 @@ std::optional<WatchedChoice> WatchForChoice(ProgramState& state, DisplayId displ
   DisplayServices& displays = state.platform.displays;
   if (!displays.MayRevertUserChoices()) return std::nullopt;
   const ModeHandle current = displays.CopyDisplayMode(display);
-  // Choosing the current mode again changes nothing the desktop could put back.
-  if (!current || SameMode(*current, chosen)) return std::nullopt;
+  // Choosing the current mode again changes nothing the desktop could put back; its twin at
+  // another rate does.
+  if (!current || SameBackEndMode(current->Width(), current->Height(), current->PixelWidth(),
+                                  current->RefreshRate(), chosen)) {
+    return std::nullopt;
+  }
   const auto list = state.modes.recent_mode_lists.find(DisplayKey(display));
   return WatchedChoice{
       display,
@@ -41,9 +35,11 @@ void ForgetRevertedChoice(ProgramState& state, std::chrono::steady_clock::time_p
     state.modes.watched_choice.reset();
     return;
   }
-  if (!IsInModeOfSize(state.platform.displays, watched.display_id, watched.previous_width,
-                      watched.previous_height, watched.previous_pixel_width,
-                      watched.previous_refresh_hz)) {
+  // Rates from the same back end as the mode read now: exactly the previous one, not its twin.
+  const ModeHandle current = state.platform.displays.CopyDisplayMode(watched.display_id);
+  if (!current ||
+      !SameBackEndMode(watched.previous_width, watched.previous_height,
+                       watched.previous_pixel_width, watched.previous_refresh_hz, *current)) {
     return;
   }
   state.modes.recent_mode_lists[DisplayKey(watched.display_id)] = watched.recent_before;

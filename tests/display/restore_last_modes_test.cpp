@@ -99,6 +99,29 @@ TEST(RestoreLastModes, AppliesTheMatchingModeWithTheNearestRate) {
   }
 }
 
+// A display running one twin whose last choice was the other is switched to it; one running
+// the mode the remembered rate picks is left alone.
+TEST(RestoreLastModes, SwitchesADisplayRunningTheTwinOfItsLastMode) {
+  const struct {
+    double running_hz;
+    double remembered_hz;
+    std::vector<FakeSwitch> expected;
+  } cases[] = {
+      {60.0, 59.94, {{3, {1920, 1080, 59.94}, ChangeAnswer::kApplied}}},
+      {59.94, 60.0, {{3, {1920, 1080, 60.0}, ChangeAnswer::kApplied}}},
+      {59.94, 59.94, {}},
+      {60.0, 59.98, {}},
+  };
+  for (const auto& c : cases) {
+    DisplayRig rig({MakeDisplay(3, FakeMode{1920, 1080, c.running_hz},
+                                {FakeMode{1920, 1080, 60.0}, FakeMode{1920, 1080, 59.94}})});
+    rig.AddRecentMode(u"3", 1920, 1080, 1920, 1080, u"Native", c.remembered_hz);
+    RestoreLastModes(rig.state);
+    EXPECT_EQ(rig.displays().Switches(), c.expected)
+        << c.running_hz << " Hz running, " << c.remembered_hz << " Hz remembered";
+  }
+}
+
 TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFails) {
   std::vector<FakeDisplay> displays;
   for (DisplayId id = 1; id <= 9; ++id) {

@@ -90,6 +90,34 @@ TEST_F(RevertedChoiceTest, NothingIsWatchedWhereChoicesAreNeverPutBackOrChangeNo
   EXPECT_FALSE(rig.state.modes.watched_choice);
 }
 
+// GNOME lists 1920x1080 at 60.00 and at 59.94 Hz: a choice of one twin while the other runs
+// is a change the desktop may put back, and the chosen twin running is not the old one back.
+TEST(RevertedTwinChoice, IsWatchedAndForgottenOnceTheOtherTwinIsBack) {
+  DisplayRig rig({MakeDisplay(3, FakeMode{1920, 1080, 59.94},
+                              {FakeMode{1920, 1080, 60.0}, FakeMode{1920, 1080, 59.94}})});
+  MakeDirectory(FolderOf(rig.state.paths.recent_modes_file));
+  rig.displays().may_revert = true;
+  BuildStatusMenu(rig.state);
+  const std::vector<std::string> recent_before = rig.RecentKeys(u"3");
+  const DisplayModeEntry& sixty = rig.state.menu.display_list[0].modes[0];
+  ASSERT_EQ(sixty.refresh_hz, 60.0);
+  std::optional<ChangeAnswer> answer;
+  SwitchToCatalogueMode(rig.state, sixty, [&answer](ChangeAnswer a) { answer = a; });
+  ASSERT_EQ(answer, ChangeAnswer::kApplied);
+  ASSERT_TRUE(rig.state.modes.watched_choice);
+  const std::vector<std::string> recorded = rig.RecentKeys(u"3");
+  ASSERT_NE(recorded, recent_before);
+
+  ForgetRevertedChoice(rig.state, Clock::now());  // the switch's own change
+  EXPECT_EQ(rig.RecentKeys(u"3"), recorded);
+  ASSERT_TRUE(rig.state.modes.watched_choice);
+
+  rig.displays().Find(3)->current = FakeMode{1920, 1080, 59.94};
+  ForgetRevertedChoice(rig.state, Clock::now() + seconds(22));
+  EXPECT_EQ(rig.RecentKeys(u"3"), recent_before);
+  EXPECT_FALSE(rig.state.modes.watched_choice);
+}
+
 TEST_F(RevertedChoiceTest, AFailedChoiceIsNotWatched) {
   rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
   SwitchToMode(rig.state, 2001);
