@@ -91,6 +91,11 @@ start_system_bus() {
 start_pipewire() {
   spawn pipewire pipewire
   wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || die "pipewire did not start"
+  # The rig has no Bluetooth. WirePlumber's Bluetooth monitor watches logind's seats, and where
+  # the machine has none (no /run/systemd/seats) WirePlumber ends, and no stream gets linked:
+  # the user configuration's file of this name replaces the one that enables the monitor.
+  mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+  echo "-- no Bluetooth monitor in the rig" >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/90-enable-all.lua"
   spawn wireplumber wireplumber
 }
 
