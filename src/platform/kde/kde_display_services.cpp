@@ -48,10 +48,18 @@ KdeDisplayServices::~KdeDisplayServices() {
   connection_.reset();
 }
 
-const KdeOutputDevice* KdeDisplayServices::Find(DisplayId display, std::size_t* index) const {
+const std::vector<DisplayId>& KdeDisplayServices::Ids() {
+  if (ids_generation_ != devices_->Generation()) {
+    ids_ = IdsOf(devices_->Devices());
+    ids_generation_ = devices_->Generation();
+  }
+  return ids_;
+}
+
+const KdeOutputDevice* KdeDisplayServices::Find(DisplayId display, std::size_t* index) {
   if (display == 0) return nullptr;
   const auto devices = devices_->Devices();
-  const auto ids = IdsOf(devices);
+  const auto& ids = Ids();
   for (std::size_t i = 0; i < devices.size(); ++i) {
     if (ids[i] != display || !devices[i]->enabled) continue;
     if (index != nullptr) *index = i;
@@ -64,7 +72,7 @@ int KdeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
                                              std::vector<DisplayId>& ids) {
   ids.clear();
   const auto devices = devices_->Devices();
-  const auto all_ids = IdsOf(devices);
+  const auto& all_ids = Ids();
   const std::uint32_t room = std::min(max_displays, kMostDisplays);
   for (std::size_t i = 0; i < devices.size() && ids.size() < room; ++i) {
     if (devices[i]->enabled) ids.push_back(all_ids[i]);

@@ -3,7 +3,10 @@
 // kde_output_management_v2 configuration.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/display_services.h"
 
@@ -35,13 +38,17 @@ class KdeDisplayServices final : public DisplayServices {
 
  private:
   explicit KdeDisplayServices(std::unique_ptr<WaylandConnection> connection);
+  // One id per device of Devices(), read again only when the devices changed.
+  const std::vector<DisplayId>& Ids();
   // The enabled device with this id and its index among the devices, or null.
-  const KdeOutputDevice* Find(DisplayId display, std::size_t* index = nullptr) const;
+  const KdeOutputDevice* Find(DisplayId display, std::size_t* index = nullptr);
   // After a read: one reconfiguration for everything that changed since the last one.
   void TellChanges();
 
   std::unique_ptr<WaylandConnection> connection_;
   std::unique_ptr<KdeOutputDevices> devices_;
+  std::vector<DisplayId> ids_;
+  std::optional<std::uint64_t> ids_generation_;  // of devices_, when ids_ was read
   ReconfigurationCallback callback_;
   bool change_pending_ = false;
 };

@@ -129,7 +129,7 @@ class KdeOutputDevices::Device {
       next_.modes.push_back(mode.data);
     }
     shown_ = next_;
-    owner_.changed_ = true;
+    ++owner_.generation_;
   }
 
   static constexpr kde_output_device_v2_listener kListener = {
@@ -237,7 +237,7 @@ void KdeOutputDevices::RemoveDevice(std::uint32_t global_name) {
       std::erase_if(devices_, [global_name](const std::unique_ptr<Device>& device) {
         return device->global_name() == global_name;
       });
-  if (removed > 0) changed_ = true;
+  if (removed > 0) ++generation_;
 }
 
 bool KdeOutputDevices::HasManagement() const { return management_ != nullptr; }
@@ -250,7 +250,7 @@ std::vector<const KdeOutputDevice*> KdeOutputDevices::Devices() const {
   return shown;
 }
 
-bool KdeOutputDevices::TakeChanged() { return std::exchange(changed_, false); }
+bool KdeOutputDevices::TakeChanged() { return std::exchange(taken_, generation_) != generation_; }
 
 bool KdeOutputDevices::Apply(const std::vector<KdeOutputSetting>& settings,
                              std::function<void(bool)> answer) {

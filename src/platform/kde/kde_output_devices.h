@@ -64,6 +64,8 @@ class KdeOutputDevices {
   std::vector<const KdeOutputDevice*> Devices() const;
   // True once a device finished a change, appeared or went since the last call; clears it.
   bool TakeChanged();
+  // Moves on whenever Devices() or a device in it changes; equal values, equal devices.
+  std::uint64_t Generation() const { return generation_; }
 
   // Sends one configuration and applies it. `answer` gets true for `applied`, false for
   // `failed`, from inside a later dispatch; it is dropped with this object. False (and no
@@ -82,7 +84,8 @@ class KdeOutputDevices {
   void* management_ = nullptr;
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::unique_ptr<Configuration>> configurations_;
-  bool changed_ = false;
+  std::uint64_t generation_ = 0;
+  std::uint64_t taken_ = 0;  // the generation TakeChanged last saw
 };
 
 }  // namespace qozvar
