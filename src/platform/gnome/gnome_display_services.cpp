@@ -37,19 +37,19 @@ struct GnomeDisplayServices::State {
   void Refresh() {
     mutter = bus.ReadState().value_or(mutter::State{});
     shown.clear();
-    std::vector<DisplayId> ids;
+    std::vector<DisplayIdentity> identities;
     for (const mutter::LogicalMonitor& logical : mutter->logical_monitors) {
       for (const mutter::MonitorSpec& spec : logical.monitors) {
         const auto found =
             std::find_if(mutter->monitors.begin(), mutter->monitors.end(),
                          [&](const mutter::Monitor& monitor) { return monitor.spec == spec; });
         if (found == mutter->monitors.end()) continue;
-        ids.push_back(DisplayIdFor({spec.vendor, spec.product, spec.serial, spec.connector}));
+        identities.push_back({spec.vendor, spec.product, spec.serial, spec.connector});
         shown.push_back(
             {0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
       }
     }
-    MakeDisplayIdsDistinct(ids);
+    const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
     for (std::size_t i = 0; i < shown.size(); ++i) shown[i].id = ids[i];
   }
 

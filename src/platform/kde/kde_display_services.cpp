@@ -21,10 +21,9 @@ constexpr std::uint32_t kMostDisplays = 8;
 // The ids of all devices, in KWin's order, made distinct; disabled devices take part so that
 // enabling one never changes another's id.
 std::vector<DisplayId> IdsOf(const std::vector<const KdeOutputDevice*>& devices) {
-  std::vector<DisplayId> ids;
-  for (const KdeOutputDevice* device : devices) ids.push_back(DisplayIdFor(IdentityOf(*device)));
-  MakeDisplayIdsDistinct(ids);
-  return ids;
+  std::vector<DisplayIdentity> identities;
+  for (const KdeOutputDevice* device : devices) identities.push_back(IdentityOf(*device));
+  return DistinctDisplayIds(identities);
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ WlrootsDisplayServices::~WlrootsDisplayServices() = default;
 
 void WlrootsDisplayServices::Refresh() {
   heads_ = wlroots::ResolveHeads(client_->Heads(), client_->Outputs());
-  ids_.clear();
+  std::vector<DisplayIdentity> identities;
   for (const OutputHead& head : heads_) {
-    ids_.push_back(DisplayIdFor(DisplayIdentity{head.make, head.model, head.serial, head.name}));
+    identities.push_back({head.make, head.model, head.serial, head.name});
   }
-  MakeDisplayIdsDistinct(ids_);
+  ids_ = DistinctDisplayIds(identities);
 }
 
 const OutputHead* WlrootsDisplayServices::FindHead(DisplayId display) const {
