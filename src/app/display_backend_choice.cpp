@@ -48,8 +48,9 @@ struct BackendEntry {
 
 #if QOZVAR_BACKEND_GNOME
 std::unique_ptr<DisplayServices> OpenGnome(std::string& /*why_not*/) {
-  if (!GnomeDisplayServices::IsAvailable()) return nullptr;
-  return std::make_unique<GnomeDisplayServices>();
+  auto services = std::make_unique<GnomeDisplayServices>();
+  if (!services->HasMutter()) return nullptr;
+  return services;
 }
 #endif
 

@@ -132,7 +132,7 @@ GnomeDisplayServices::GnomeDisplayServices() : state_(std::make_unique<State>())
 
 GnomeDisplayServices::~GnomeDisplayServices() = default;
 
-bool GnomeDisplayServices::IsAvailable() { return mutter::Connection().HasOwner(); }
+bool GnomeDisplayServices::HasMutter() { return state_->bus.HasOwner(); }
 
 int GnomeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
                                                std::vector<DisplayId>& ids) {
