@@ -29,7 +29,11 @@ std::vector<DisplayId> IdsOf(const std::vector<const KdeOutputDevice*>& devices)
 }  // namespace
 
 std::unique_ptr<KdeDisplayServices> KdeDisplayServices::Connect(const char* socket_name) {
-  auto connection = WaylandConnection::Open(socket_name);
+  return Create(WaylandConnection::Open(socket_name));
+}
+
+std::unique_ptr<KdeDisplayServices> KdeDisplayServices::Create(
+    std::unique_ptr<WaylandConnection> connection) {
   if (!connection || !connection->Offers("kde_output_management_v2")) return nullptr;
   std::unique_ptr<KdeDisplayServices> services(new KdeDisplayServices(std::move(connection)));
   // The first round binds the devices, the second brings their state and `done`.

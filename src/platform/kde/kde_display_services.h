@@ -18,8 +18,10 @@ struct KdeOutputDevice;
 
 class KdeDisplayServices final : public DisplayServices {
  public:
-  // Null when no compositor answers on `socket_name` (null: $WAYLAND_DISPLAY) or it offers no
-  // kde_output_management_v2. The devices are read before this returns.
+  // Null when `connection` is null or its compositor offers no kde_output_management_v2. The
+  // devices are read before this returns.
+  static std::unique_ptr<KdeDisplayServices> Create(std::unique_ptr<WaylandConnection> connection);
+  // Create on a connection to `socket_name` (null: $WAYLAND_DISPLAY).
   static std::unique_ptr<KdeDisplayServices> Connect(const char* socket_name);
   ~KdeDisplayServices() override;
 
