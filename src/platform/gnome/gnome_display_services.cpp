@@ -63,7 +63,10 @@ struct GnomeDisplayServices::State {
     return nullptr;
   }
 
-  void Notify() {
+  // What was read is stale from here on, also for a lookup before the next list. Every reader
+  // of `shown` refreshes first once `mutter` is reset, so it needs no clearing.
+  void Invalidate() {
+    mutter.reset();
     if (callback) callback(0, 0);
   }
 
@@ -117,17 +120,9 @@ struct GnomeDisplayServices::State {
 };
 
 GnomeDisplayServices::GnomeDisplayServices() : state_(std::make_unique<State>()) {
-  // What was read is stale from here on, also for a lookup before the next list.
-  state_->bus.OnMonitorsChanged([this] {
-    state_->mutter.reset();
-    state_->Notify();
-  });
-  state_->bus.OnOwnerChanged([this](bool) {
-    // Gone: no displays until a new owner is there; come back: read everything again.
-    state_->mutter.reset();
-    state_->shown.clear();
-    state_->Notify();
-  });
+  // An owner gone leaves no displays until a new one is there: the next read finds none.
+  state_->bus.OnMonitorsChanged([this] { state_->Invalidate(); });
+  state_->bus.OnOwnerChanged([this](bool) { state_->Invalidate(); });
 }
 
 GnomeDisplayServices::~GnomeDisplayServices() = default;
