@@ -146,7 +146,7 @@ void KdeDisplayServices::RequestChange(ChangeRequest request, ChangeAnswerCallba
     }
     const KdeOutputMode wanted{static_cast<std::int32_t>(mode->PixelWidth()),
                                static_cast<std::int32_t>(mode->PixelHeight()),
-                               mode->RefreshMillihertz(), false};
+                               mode->RefreshMillihertz()};
     switches.push_back(KdeModeSwitch{index, wanted, mode->Scale()});
   }
   const auto settings = PlanConfiguration(devices_->Devices(), switches);

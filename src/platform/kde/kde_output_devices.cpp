@@ -81,9 +81,6 @@ class KdeOutputDevices::Device {
   static void Enabled(void* data, kde_output_device_v2*, int32_t enabled) {
     Of(data).next_.enabled = enabled != 0;
   }
-  static void Uuid(void* data, kde_output_device_v2*, const char* uuid) {
-    Of(data).next_.uuid = WaylandText(uuid);
-  }
   static void SerialNumber(void* data, kde_output_device_v2*, const char* serial) {
     Of(data).next_.serial_number = WaylandText(serial);
   }
@@ -91,6 +88,7 @@ class KdeOutputDevices::Device {
     Of(data).next_.eisa_id = WaylandText(eisa_id);
   }
   static void Ignored(void*, kde_output_device_v2*, uint32_t) {}
+  static void IgnoredText(void*, kde_output_device_v2*, const char*) {}
   static void Name(void* data, kde_output_device_v2*, const char* name) {
     Of(data).next_.connector = WaylandText(name);
   }
@@ -111,9 +109,7 @@ class KdeOutputDevices::Device {
   static void ModeRefresh(void* data, kde_output_device_mode_v2* proxy, int32_t refresh) {
     if (Mode* mode = Of(data).ModeOf(proxy)) mode->data.refresh_millihertz = refresh;
   }
-  static void ModePreferred(void* data, kde_output_device_mode_v2* proxy) {
-    if (Mode* mode = Of(data).ModeOf(proxy)) mode->data.preferred = true;
-  }
+  static void ModeIgnored(void*, kde_output_device_mode_v2*) {}
   static void ModeRemoved(void* data, kde_output_device_mode_v2* proxy) {
     Device& device = Of(data);
     std::erase_if(device.modes_, [proxy](const Mode& mode) { return mode.proxy == proxy; });
@@ -140,7 +136,7 @@ class KdeOutputDevices::Device {
       .scale = &Scale,
       .edid = &Edid,
       .enabled = &Enabled,
-      .uuid = &Uuid,
+      .uuid = &IgnoredText,
       .serial_number = &SerialNumber,
       .eisa_id = &EisaId,
       .capabilities = &Ignored,
@@ -152,7 +148,7 @@ class KdeOutputDevices::Device {
   static constexpr kde_output_device_mode_v2_listener kModeListener = {
       .size = &ModeSize,
       .refresh = &ModeRefresh,
-      .preferred = &ModePreferred,
+      .preferred = &ModeIgnored,
       .removed = &ModeRemoved,
   };
 

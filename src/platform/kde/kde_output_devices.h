@@ -20,7 +20,6 @@ struct KdeOutputMode {
   std::int32_t pixel_width = 0;
   std::int32_t pixel_height = 0;
   std::int32_t refresh_millihertz = 0;
-  bool preferred = false;
   friend bool operator==(const KdeOutputMode&, const KdeOutputMode&) = default;
 };
 
@@ -30,7 +29,6 @@ struct KdeOutputDevice {
   std::string model;
   std::string serial_number;
   std::string eisa_id;
-  std::string uuid;
   std::vector<std::uint8_t> edid;  // decoded; empty when KWin sent none or a damaged one
   bool enabled = false;
   std::int32_t x = 0;  // logical coordinates
