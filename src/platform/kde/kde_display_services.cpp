@@ -1,7 +1,5 @@
 #include "platform/kde/kde_display_services.h"
 
-#include <algorithm>
-
 #include "platform/display_rules/connector_names.h"
 #include "platform/display_rules/display_identity.h"
 #include "platform/display_rules/offered_scales.h"
@@ -15,8 +13,6 @@
 namespace qozvar {
 
 namespace {
-
-constexpr std::uint32_t kMostDisplays = 8;
 
 // The ids of all devices, in KWin's order, made distinct; disabled devices take part so that
 // enabling one never changes another's id.
@@ -46,10 +42,7 @@ KdeDisplayServices::KdeDisplayServices(std::unique_ptr<WaylandConnection> connec
     : connection_(std::move(connection)),
       devices_(std::make_unique<KdeOutputDevices>(*connection_)) {}
 
-KdeDisplayServices::~KdeDisplayServices() {
-  devices_.reset();
-  connection_.reset();
-}
+KdeDisplayServices::~KdeDisplayServices() = default;
 
 const std::vector<DisplayId>& KdeDisplayServices::Ids() {
   if (ids_generation_ != devices_->Generation()) {
@@ -76,8 +69,7 @@ int KdeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
   ids.clear();
   const auto devices = devices_->Devices();
   const auto& all_ids = Ids();
-  const std::uint32_t room = std::min(max_displays, kMostDisplays);
-  for (std::size_t i = 0; i < devices.size() && ids.size() < room; ++i) {
+  for (std::size_t i = 0; i < devices.size() && ids.size() < max_displays; ++i) {
     if (devices[i]->enabled) ids.push_back(all_ids[i]);
   }
   return 0;

@@ -47,7 +47,7 @@ class KdeDisplayServices final : public DisplayServices {
   // After a read: one reconfiguration for everything that changed since the last one.
   void TellChanges();
 
-  std::unique_ptr<WaylandConnection> connection_;
+  std::unique_ptr<WaylandConnection> connection_;  // outlives devices_, declared after it
   std::unique_ptr<KdeOutputDevices> devices_;
   std::vector<DisplayId> ids_;
   std::optional<std::uint64_t> ids_generation_;  // of devices_, when ids_ was read
