@@ -65,7 +65,6 @@ struct BackendEntry {
   const char* name;     // as QOZVAR_BACKEND names it
   const char* desktop;  // as the user knows it
   Session session;
-  const char* qt_platform;
   // Null when this session has no such display system; `opening.why_not` may then say what is
   // missing.
   std::unique_ptr<DisplayServices> (*open)(Opening& opening);
@@ -111,29 +110,34 @@ std::unique_ptr<DisplayServices> OpenX11(Opening& opening) {
 
 // Wayland compositors first, each through its own configuration interface, in this order; a Wayland
 // session's Xwayland answers RandR too but cannot change the outputs. X11 serves sessions without
-// Wayland: its tray runs on Qt's xcb platform, so that the toolkit talks to the same X server as
-// RandR. A compositor's tray runs on Qt's Wayland platform, which opens no X connection. A
-// QT_QPA_PLATFORM the user sets still wins.
+// Wayland.
 constexpr BackendEntry kBackends[] = {
 #if QOZVAR_BACKEND_GNOME
-    {"gnome", "GNOME", Session::kWayland, "wayland", &OpenGnome},
+    {"gnome", "GNOME", Session::kWayland, &OpenGnome},
 #endif
 #if QOZVAR_BACKEND_KDE
-    {"kde", "KDE Plasma", Session::kWayland, "wayland", &OpenKde},
+    {"kde", "KDE Plasma", Session::kWayland, &OpenKde},
 #endif
 // After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
 // output management): a compositor offering more than one is theirs.
 #if QOZVAR_BACKEND_WLROOTS
-    {"wlroots", "wlroots compositors such as sway", Session::kWayland, "wayland", &OpenWlroots},
+    {"wlroots", "wlroots compositors such as sway", Session::kWayland, &OpenWlroots},
 #endif
 #if QOZVAR_BACKEND_X11
-    {"x11", "X11", Session::kX11, "xcb", &OpenX11},
+    {"x11", "X11", Session::kX11, &OpenX11},
 #endif
 };
 
+// X11's tray runs on Qt's xcb platform, so that the toolkit talks to the same X server as RandR.
+// A compositor's tray runs on Qt's Wayland platform, which opens no X connection. A
+// QT_QPA_PLATFORM the user sets still wins.
+const char* QtPlatformFor(Session session) {
+  return session == Session::kWayland ? "wayland" : "xcb";
+}
+
 std::optional<DisplayBackend> Open(const BackendEntry& entry, Opening& opening) {
   if (std::unique_ptr<DisplayServices> services = entry.open(opening)) {
-    return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
+    return DisplayBackend{std::move(services), QtPlatformFor(entry.session)};
   }
   return std::nullopt;
 }
