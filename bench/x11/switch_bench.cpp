@@ -66,7 +66,7 @@ class SwitchRig {
     std::vector<qozvar::DisplayId> ids;
     if (services_.GetActiveDisplayList(8, ids) != 0) return nullptr;
     for (const qozvar::DisplayId id : ids) {
-      if (services_.ScreenName(id) != output_) continue;
+      if (services_.ConnectorName(id) != output_) continue;
       const auto modes = services_.CopyAllDisplayModes(id, nullptr);
       if (!modes) return nullptr;
       for (const qozvar::ModeHandle& mode : *modes) {

@@ -8,11 +8,13 @@
 #if QOZVAR_BACKEND_GNOME
 #include "platform/gnome/gnome_display_services.h"
 #endif
+#if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
+#include "platform/wayland/wayland_connection.h"
+#endif
 #if QOZVAR_BACKEND_KDE
 #include "platform/kde/kde_display_services.h"
 #endif
 #if QOZVAR_BACKEND_WLROOTS
-#include "platform/wayland/wayland_connection.h"
 #include "platform/wlroots/wlroots_display_services.h"
 #endif
 #if QOZVAR_BACKEND_X11
@@ -37,47 +39,69 @@ const char* WaylandSocketName() {
   return socket != nullptr && *socket != '\0' ? socket : nullptr;
 }
 
+// What the back ends tried for one choice share.
+struct Opening {
+  // Set by a back end that is not there, to say what is missing.
+  std::string why_not;
+#if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
+  // One connection to the compositor for the Wayland back ends in turn, opened on first use;
+  // null outside a Wayland session or when no compositor answers.
+  std::unique_ptr<WaylandConnection> wayland;
+
+  WaylandConnection* Wayland() {
+    if (wayland == nullptr) {
+      if (const char* socket = WaylandSocketName()) wayland = WaylandConnection::Open(socket);
+    }
+    return wayland.get();
+  }
+  std::unique_ptr<WaylandConnection> TakeWayland() {
+    Wayland();
+    return std::move(wayland);
+  }
+#endif
+};
+
 struct BackendEntry {
   const char* name;     // as QOZVAR_BACKEND names it
   const char* desktop;  // as the user knows it
   Session session;
-  const char* qt_platform;
-  // Null when this session has no such display system; `why_not` may then say what is missing.
-  std::unique_ptr<DisplayServices> (*open)(std::string& why_not);
+  // Null when this session has no such display system; `opening.why_not` may then say what is
+  // missing.
+  std::unique_ptr<DisplayServices> (*open)(Opening& opening);
 };
 
 #if QOZVAR_BACKEND_GNOME
-std::unique_ptr<DisplayServices> OpenGnome(std::string& /*why_not*/) {
-  if (!GnomeDisplayServices::IsAvailable()) return nullptr;
-  return std::make_unique<GnomeDisplayServices>();
+std::unique_ptr<DisplayServices> OpenGnome(Opening& /*opening*/) {
+  auto services = std::make_unique<GnomeDisplayServices>();
+  if (!services->HasMutter()) return nullptr;
+  return services;
 }
 #endif
 
 #if QOZVAR_BACKEND_KDE
-// A Wayland session whose compositor offers KDE's output management: KWin.
-std::unique_ptr<DisplayServices> OpenKde(std::string& /*why_not*/) {
-  const char* socket = WaylandSocketName();
-  if (socket == nullptr) return nullptr;
-  return KdeDisplayServices::Connect(socket);
+// A Wayland session whose compositor offers KDE's output management: KWin. Any other
+// compositor's connection stays for the next back end.
+std::unique_ptr<DisplayServices> OpenKde(Opening& opening) {
+  const WaylandConnection* wayland = opening.Wayland();
+  if (wayland == nullptr || !wayland->Offers("kde_output_management_v2")) return nullptr;
+  return KdeDisplayServices::Create(opening.TakeWayland());
 }
 #endif
 
 #if QOZVAR_BACKEND_WLROOTS
 // A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
 // river, labwc, Wayfire...).
-std::unique_ptr<DisplayServices> OpenWlroots(std::string& /*why_not*/) {
-  const char* socket = WaylandSocketName();
-  if (socket == nullptr) return nullptr;
-  return WlrootsDisplayServices::Create(WaylandConnection::Open(socket));
+std::unique_ptr<DisplayServices> OpenWlroots(Opening& opening) {
+  return WlrootsDisplayServices::Create(opening.TakeWayland());
 }
 #endif
 
 #if QOZVAR_BACKEND_X11
 // The X server, or what is missing: the display itself, or RandR on it.
-std::unique_ptr<DisplayServices> OpenX11(std::string& why_not) {
+std::unique_ptr<DisplayServices> OpenX11(Opening& opening) {
   auto services = std::make_unique<X11DisplayServices>();
   if (services->ConnectionFd() < 0) {
-    why_not = services->WhyNotConnected();
+    opening.why_not = services->WhyNotConnected();
     return nullptr;
   }
   return services;
@@ -86,29 +110,34 @@ std::unique_ptr<DisplayServices> OpenX11(std::string& why_not) {
 
 // Wayland compositors first, each through its own configuration interface, in this order; a Wayland
 // session's Xwayland answers RandR too but cannot change the outputs. X11 serves sessions without
-// Wayland: its tray runs on Qt's xcb platform, so that the toolkit talks to the same X server as
-// RandR. A compositor's tray runs on Qt's Wayland platform, which opens no X connection. A
-// QT_QPA_PLATFORM the user sets still wins.
+// Wayland.
 constexpr BackendEntry kBackends[] = {
 #if QOZVAR_BACKEND_GNOME
-    {"gnome", "GNOME", Session::kWayland, "wayland", &OpenGnome},
+    {"gnome", "GNOME", Session::kWayland, &OpenGnome},
 #endif
 #if QOZVAR_BACKEND_KDE
-    {"kde", "KDE Plasma", Session::kWayland, "wayland", &OpenKde},
+    {"kde", "KDE Plasma", Session::kWayland, &OpenKde},
 #endif
 // After the desktops with their own configuration interface (Mutter's DisplayConfig, KDE's
 // output management): a compositor offering more than one is theirs.
 #if QOZVAR_BACKEND_WLROOTS
-    {"wlroots", "wlroots compositors such as sway", Session::kWayland, "wayland", &OpenWlroots},
+    {"wlroots", "wlroots compositors such as sway", Session::kWayland, &OpenWlroots},
 #endif
 #if QOZVAR_BACKEND_X11
-    {"x11", "X11", Session::kX11, "xcb", &OpenX11},
+    {"x11", "X11", Session::kX11, &OpenX11},
 #endif
 };
 
-std::optional<DisplayBackend> Open(const BackendEntry& entry, std::string& why_not) {
-  if (std::unique_ptr<DisplayServices> services = entry.open(why_not)) {
-    return DisplayBackend{entry.name, std::move(services), entry.qt_platform};
+// X11's tray runs on Qt's xcb platform, so that the toolkit talks to the same X server as RandR.
+// A compositor's tray runs on Qt's Wayland platform, which opens no X connection. A
+// QT_QPA_PLATFORM the user sets still wins.
+const char* QtPlatformFor(Session session) {
+  return session == Session::kWayland ? "wayland" : "xcb";
+}
+
+std::optional<DisplayBackend> Open(const BackendEntry& entry, Opening& opening) {
+  if (std::unique_ptr<DisplayServices> services = entry.open(opening)) {
+    return DisplayBackend{std::move(services), QtPlatformFor(entry.session)};
   }
   return std::nullopt;
 }
@@ -131,12 +160,12 @@ std::string NamesOf(Take take, const char* BackendEntry::*field) {
 std::optional<DisplayBackend> ChooseNamed(std::string_view name, std::string& why_none) {
   for (const BackendEntry& entry : kBackends) {
     if (name != entry.name) continue;
-    std::string why_not;
-    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
-    why_none =
-        "QOZVAR_BACKEND=" + std::string(name) + ": " +
-        (why_not.empty() ? std::string(entry.desktop) + "'s display configuration is not there"
-                         : why_not);
+    Opening opening;
+    if (std::optional<DisplayBackend> backend = Open(entry, opening)) return backend;
+    why_none = "QOZVAR_BACKEND=" + std::string(name) + ": " +
+               (opening.why_not.empty()
+                    ? std::string(entry.desktop) + "'s display configuration is not there"
+                    : opening.why_not);
     return std::nullopt;
   }
   why_none = "QOZVAR_BACKEND=" + std::string(name) + " names no back end; this build has " +
@@ -151,10 +180,10 @@ std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
     return ChooseNamed(named, why_none);
   }
   const Session session = WaylandSocketName() == nullptr ? Session::kX11 : Session::kWayland;
-  std::string why_not;
+  Opening opening;
   for (const BackendEntry& entry : kBackends) {
     if (entry.session != session) continue;
-    if (std::optional<DisplayBackend> backend = Open(entry, why_not)) return backend;
+    if (std::optional<DisplayBackend> backend = Open(entry, opening)) return backend;
   }
   if (session == Session::kWayland) {
     why_none = "this Wayland session offers no display configuration that qoz-var supports (" +
@@ -162,7 +191,7 @@ std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
                        &BackendEntry::desktop) +
                "); QOZVAR_BACKEND=x11 tries Xwayland anyway";
   } else {
-    why_none = why_not.empty() ? "cannot open the X display" : why_not;
+    why_none = opening.why_not.empty() ? "cannot open the X display" : opening.why_not;
   }
   return std::nullopt;
 }

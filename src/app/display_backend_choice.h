@@ -10,7 +10,6 @@
 namespace qozvar {
 
 struct DisplayBackend {
-  std::string name;  // "x11", "gnome"
   std::unique_ptr<DisplayServices> services;
   // The Qt platform plug-in the tray must run on beside it ("xcb": the same X server); "" for
   // Qt's own choice.

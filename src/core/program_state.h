@@ -9,9 +9,7 @@
 #include <string>
 
 #include "core/display_records.h"
-#include "platform/display_services.h"
 #include "platform/platform_services.h"
-#include "platform/toolkit.h"
 #include "services/text.h"
 
 namespace qozvar {

@@ -72,7 +72,7 @@ KdeOutputDevice Placed(std::int32_t x, std::int32_t y, std::int32_t width, std::
   device.x = x;
   device.y = y;
   device.scale = scale;
-  device.modes = {{width, height, 60000, true}};
+  device.modes = {{width, height, 60000}};
   device.current_mode = 0;
   return device;
 }
@@ -82,7 +82,7 @@ TEST(PlanConfiguration, SetsModeAndScaleAndMovesOnlyTheDevicesBesideTheEdge) {
   const KdeOutputDevice right = Placed(2048, 0, 1920, 1080);
   const KdeOutputDevice below = Placed(0, 1280, 1920, 1080);
   const std::vector<const KdeOutputDevice*> devices{&left, &right, &below};
-  const auto plan = PlanConfiguration(devices, {{0, {2560, 1600, 60000, false}, 2}});
+  const auto plan = PlanConfiguration(devices, {{0, {2560, 1600, 60000}, 2}});
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->size(), 3u);
   EXPECT_EQ((*plan)[0].device, 0u);
@@ -103,12 +103,12 @@ TEST(PlanConfiguration, TurnedDevicesSwapWidthAndHeightAndDisabledOnesCannotSwit
   KdeOutputDevice off = Placed(4000, 0, 1920, 1080);
   off.enabled = false;
   const std::vector<const KdeOutputDevice*> devices{&turned, &right, &off};
-  const auto plan = PlanConfiguration(devices, {{0, {1280, 720, 60000, false}, 1}});
+  const auto plan = PlanConfiguration(devices, {{0, {1280, 720, 60000}, 1}});
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->size(), 2u);
   EXPECT_EQ((*plan)[1].x, 720);
-  EXPECT_EQ(PlanConfiguration(devices, {{2, {1920, 1080, 60000, false}, 1}}), std::nullopt);
-  EXPECT_EQ(PlanConfiguration(devices, {{0, {0, 0, 60000, false}, 1}}), std::nullopt);
+  EXPECT_EQ(PlanConfiguration(devices, {{2, {1920, 1080, 60000}, 1}}), std::nullopt);
+  EXPECT_EQ(PlanConfiguration(devices, {{0, {0, 0, 60000}, 1}}), std::nullopt);
 }
 
 }  // namespace

@@ -125,4 +125,12 @@ void MakeDisplayIdsDistinct(std::vector<DisplayId>& ids) {
   }
 }
 
+std::vector<DisplayId> DistinctDisplayIds(std::span<const DisplayIdentity> identities) {
+  std::vector<DisplayId> ids;
+  ids.reserve(identities.size());
+  for (const DisplayIdentity& identity : identities) ids.push_back(DisplayIdFor(identity));
+  MakeDisplayIdsDistinct(ids);
+  return ids;
+}
+
 }  // namespace qozvar

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,9 @@ DisplayIdentity IdentityFromEdid(const std::optional<EdidIdentity>& edid, std::s
 // Gives every id that repeats an earlier one of the list a new, deterministic value, so that the
 // ids of the displays present at once are distinct (and never 0).
 void MakeDisplayIdsDistinct(std::vector<DisplayId>& ids);
+
+// The ids of the displays present at once, in their order: DisplayIdFor each, then
+// MakeDisplayIdsDistinct.
+std::vector<DisplayId> DistinctDisplayIds(std::span<const DisplayIdentity> identities);
 
 }  // namespace qozvar

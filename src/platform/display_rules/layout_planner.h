@@ -11,6 +11,12 @@
 
 namespace qozvar {
 
+// Whether a wl_output transform (the same numbers in KWin's and Mutter's interfaces) turns the
+// picture a quarter (90 or 270 degrees, flipped or not), so that width and height trade places.
+constexpr bool TransformSwapsWidthAndHeight(std::int32_t wl_output_transform) {
+  return (wl_output_transform & 1) != 0;
+}
+
 struct ScreenRect {
   std::int64_t x = 0;
   std::int64_t y = 0;

@@ -37,19 +37,19 @@ struct GnomeDisplayServices::State {
   void Refresh() {
     mutter = bus.ReadState().value_or(mutter::State{});
     shown.clear();
-    std::vector<DisplayId> ids;
+    std::vector<DisplayIdentity> identities;
     for (const mutter::LogicalMonitor& logical : mutter->logical_monitors) {
       for (const mutter::MonitorSpec& spec : logical.monitors) {
         const auto found =
             std::find_if(mutter->monitors.begin(), mutter->monitors.end(),
                          [&](const mutter::Monitor& monitor) { return monitor.spec == spec; });
         if (found == mutter->monitors.end()) continue;
-        ids.push_back(DisplayIdFor({spec.vendor, spec.product, spec.serial, spec.connector}));
+        identities.push_back({spec.vendor, spec.product, spec.serial, spec.connector});
         shown.push_back(
             {0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
       }
     }
-    MakeDisplayIdsDistinct(ids);
+    const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
     for (std::size_t i = 0; i < shown.size(); ++i) shown[i].id = ids[i];
   }
 
@@ -63,7 +63,10 @@ struct GnomeDisplayServices::State {
     return nullptr;
   }
 
-  void Notify() {
+  // What was read is stale from here on, also for a lookup before the next list. Every reader
+  // of `shown` refreshes first once `mutter` is reset, so it needs no clearing.
+  void Invalidate() {
+    mutter.reset();
     if (callback) callback(0, 0);
   }
 
@@ -117,22 +120,14 @@ struct GnomeDisplayServices::State {
 };
 
 GnomeDisplayServices::GnomeDisplayServices() : state_(std::make_unique<State>()) {
-  // What was read is stale from here on, also for a lookup before the next list.
-  state_->bus.OnMonitorsChanged([this] {
-    state_->mutter.reset();
-    state_->Notify();
-  });
-  state_->bus.OnOwnerChanged([this](bool) {
-    // Gone: no displays until a new owner is there; come back: read everything again.
-    state_->mutter.reset();
-    state_->shown.clear();
-    state_->Notify();
-  });
+  // An owner gone leaves no displays until a new one is there: the next read finds none.
+  state_->bus.OnMonitorsChanged([this] { state_->Invalidate(); });
+  state_->bus.OnOwnerChanged([this](bool) { state_->Invalidate(); });
 }
 
 GnomeDisplayServices::~GnomeDisplayServices() = default;
 
-bool GnomeDisplayServices::IsAvailable() { return mutter::Connection().HasOwner(); }
+bool GnomeDisplayServices::HasMutter() { return state_->bus.HasOwner(); }
 
 int GnomeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
                                                std::vector<DisplayId>& ids) {

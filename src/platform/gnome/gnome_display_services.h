@@ -19,7 +19,7 @@ class GnomeDisplayServices final : public DisplayServices {
   GnomeDisplayServices& operator=(const GnomeDisplayServices&) = delete;
 
   // True when Mutter's DisplayConfig is on the session bus now.
-  static bool IsAvailable();
+  bool HasMutter();
 
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
   ModeHandle CopyDisplayMode(DisplayId display) override;

@@ -27,7 +27,8 @@ const Mode* FindMode(const Monitor& monitor, const auto& matches) {
 ScreenRect LayoutRect(const LogicalMonitorConfig& logical, const Mode& mode, LayoutMode layout) {
   std::int64_t width = mode.width;
   std::int64_t height = mode.height;
-  if (logical.transform % 2 == 1) std::swap(width, height);
+  if (TransformSwapsWidthAndHeight(static_cast<std::int32_t>(logical.transform)))
+    std::swap(width, height);
   if (layout == LayoutMode::kLogical) {
     width = PointsFromPixels(width, logical.scale);
     height = PointsFromPixels(height, logical.scale);

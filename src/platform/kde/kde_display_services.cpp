@@ -1,7 +1,5 @@
 #include "platform/kde/kde_display_services.h"
 
-#include <algorithm>
-
 #include "platform/display_rules/connector_names.h"
 #include "platform/display_rules/display_identity.h"
 #include "platform/display_rules/offered_scales.h"
@@ -16,21 +14,22 @@ namespace qozvar {
 
 namespace {
 
-constexpr std::uint32_t kMostDisplays = 8;
-
 // The ids of all devices, in KWin's order, made distinct; disabled devices take part so that
 // enabling one never changes another's id.
 std::vector<DisplayId> IdsOf(const std::vector<const KdeOutputDevice*>& devices) {
-  std::vector<DisplayId> ids;
-  for (const KdeOutputDevice* device : devices) ids.push_back(DisplayIdFor(IdentityOf(*device)));
-  MakeDisplayIdsDistinct(ids);
-  return ids;
+  std::vector<DisplayIdentity> identities;
+  for (const KdeOutputDevice* device : devices) identities.push_back(IdentityOf(*device));
+  return DistinctDisplayIds(identities);
 }
 
 }  // namespace
 
 std::unique_ptr<KdeDisplayServices> KdeDisplayServices::Connect(const char* socket_name) {
-  auto connection = WaylandConnection::Open(socket_name);
+  return Create(WaylandConnection::Open(socket_name));
+}
+
+std::unique_ptr<KdeDisplayServices> KdeDisplayServices::Create(
+    std::unique_ptr<WaylandConnection> connection) {
   if (!connection || !connection->Offers("kde_output_management_v2")) return nullptr;
   std::unique_ptr<KdeDisplayServices> services(new KdeDisplayServices(std::move(connection)));
   // The first round binds the devices, the second brings their state and `done`.
@@ -43,15 +42,20 @@ KdeDisplayServices::KdeDisplayServices(std::unique_ptr<WaylandConnection> connec
     : connection_(std::move(connection)),
       devices_(std::make_unique<KdeOutputDevices>(*connection_)) {}
 
-KdeDisplayServices::~KdeDisplayServices() {
-  devices_.reset();
-  connection_.reset();
+KdeDisplayServices::~KdeDisplayServices() = default;
+
+const std::vector<DisplayId>& KdeDisplayServices::Ids() {
+  if (ids_generation_ != devices_->Generation()) {
+    ids_ = IdsOf(devices_->Devices());
+    ids_generation_ = devices_->Generation();
+  }
+  return ids_;
 }
 
-const KdeOutputDevice* KdeDisplayServices::Find(DisplayId display, std::size_t* index) const {
+const KdeOutputDevice* KdeDisplayServices::Find(DisplayId display, std::size_t* index) {
   if (display == 0) return nullptr;
   const auto devices = devices_->Devices();
-  const auto ids = IdsOf(devices);
+  const auto& ids = Ids();
   for (std::size_t i = 0; i < devices.size(); ++i) {
     if (ids[i] != display || !devices[i]->enabled) continue;
     if (index != nullptr) *index = i;
@@ -64,9 +68,8 @@ int KdeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
                                              std::vector<DisplayId>& ids) {
   ids.clear();
   const auto devices = devices_->Devices();
-  const auto all_ids = IdsOf(devices);
-  const std::uint32_t room = std::min(max_displays, kMostDisplays);
-  for (std::size_t i = 0; i < devices.size() && ids.size() < room; ++i) {
+  const auto& all_ids = Ids();
+  for (std::size_t i = 0; i < devices.size() && ids.size() < max_displays; ++i) {
     if (devices[i]->enabled) ids.push_back(all_ids[i]);
   }
   return 0;
@@ -135,7 +138,7 @@ void KdeDisplayServices::RequestChange(ChangeRequest request, ChangeAnswerCallba
     }
     const KdeOutputMode wanted{static_cast<std::int32_t>(mode->PixelWidth()),
                                static_cast<std::int32_t>(mode->PixelHeight()),
-                               mode->RefreshMillihertz(), false};
+                               mode->RefreshMillihertz()};
     switches.push_back(KdeModeSwitch{index, wanted, mode->Scale()});
   }
   const auto settings = PlanConfiguration(devices_->Devices(), switches);

@@ -3,7 +3,10 @@
 // kde_output_management_v2 configuration.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/display_services.h"
 
@@ -15,8 +18,10 @@ struct KdeOutputDevice;
 
 class KdeDisplayServices final : public DisplayServices {
  public:
-  // Null when no compositor answers on `socket_name` (null: $WAYLAND_DISPLAY) or it offers no
-  // kde_output_management_v2. The devices are read before this returns.
+  // Null when `connection` is null or its compositor offers no kde_output_management_v2. The
+  // devices are read before this returns.
+  static std::unique_ptr<KdeDisplayServices> Create(std::unique_ptr<WaylandConnection> connection);
+  // Create on a connection to `socket_name` (null: $WAYLAND_DISPLAY).
   static std::unique_ptr<KdeDisplayServices> Connect(const char* socket_name);
   ~KdeDisplayServices() override;
 
@@ -35,13 +40,17 @@ class KdeDisplayServices final : public DisplayServices {
 
  private:
   explicit KdeDisplayServices(std::unique_ptr<WaylandConnection> connection);
+  // One id per device of Devices(), read again only when the devices changed.
+  const std::vector<DisplayId>& Ids();
   // The enabled device with this id and its index among the devices, or null.
-  const KdeOutputDevice* Find(DisplayId display, std::size_t* index = nullptr) const;
+  const KdeOutputDevice* Find(DisplayId display, std::size_t* index = nullptr);
   // After a read: one reconfiguration for everything that changed since the last one.
   void TellChanges();
 
-  std::unique_ptr<WaylandConnection> connection_;
+  std::unique_ptr<WaylandConnection> connection_;  // outlives devices_, declared after it
   std::unique_ptr<KdeOutputDevices> devices_;
+  std::vector<DisplayId> ids_;
+  std::optional<std::uint64_t> ids_generation_;  // of devices_, when ids_ was read
   ReconfigurationCallback callback_;
   bool change_pending_ = false;
 };

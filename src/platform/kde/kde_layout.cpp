@@ -10,13 +10,10 @@ namespace qozvar {
 
 namespace {
 
-// A quarter turn (transforms 90, 270 and their flipped forms) swaps width and height.
-bool IsQuarterTurn(std::int32_t transform) { return transform % 2 == 1; }
-
 ScreenRect LogicalRect(const KdeOutputDevice& device, const KdeOutputMode& mode, double scale) {
   std::int64_t width = PointsFromPixels(mode.pixel_width, scale);
   std::int64_t height = PointsFromPixels(mode.pixel_height, scale);
-  if (IsQuarterTurn(device.transform)) std::swap(width, height);
+  if (TransformSwapsWidthAndHeight(device.transform)) std::swap(width, height);
   return ScreenRect{device.x, device.y, width, height};
 }
 

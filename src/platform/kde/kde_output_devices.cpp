@@ -81,9 +81,6 @@ class KdeOutputDevices::Device {
   static void Enabled(void* data, kde_output_device_v2*, int32_t enabled) {
     Of(data).next_.enabled = enabled != 0;
   }
-  static void Uuid(void* data, kde_output_device_v2*, const char* uuid) {
-    Of(data).next_.uuid = WaylandText(uuid);
-  }
   static void SerialNumber(void* data, kde_output_device_v2*, const char* serial) {
     Of(data).next_.serial_number = WaylandText(serial);
   }
@@ -91,6 +88,7 @@ class KdeOutputDevices::Device {
     Of(data).next_.eisa_id = WaylandText(eisa_id);
   }
   static void Ignored(void*, kde_output_device_v2*, uint32_t) {}
+  static void IgnoredText(void*, kde_output_device_v2*, const char*) {}
   static void Name(void* data, kde_output_device_v2*, const char* name) {
     Of(data).next_.connector = WaylandText(name);
   }
@@ -111,9 +109,7 @@ class KdeOutputDevices::Device {
   static void ModeRefresh(void* data, kde_output_device_mode_v2* proxy, int32_t refresh) {
     if (Mode* mode = Of(data).ModeOf(proxy)) mode->data.refresh_millihertz = refresh;
   }
-  static void ModePreferred(void* data, kde_output_device_mode_v2* proxy) {
-    if (Mode* mode = Of(data).ModeOf(proxy)) mode->data.preferred = true;
-  }
+  static void ModeIgnored(void*, kde_output_device_mode_v2*) {}
   static void ModeRemoved(void* data, kde_output_device_mode_v2* proxy) {
     Device& device = Of(data);
     std::erase_if(device.modes_, [proxy](const Mode& mode) { return mode.proxy == proxy; });
@@ -129,7 +125,7 @@ class KdeOutputDevices::Device {
       next_.modes.push_back(mode.data);
     }
     shown_ = next_;
-    owner_.changed_ = true;
+    ++owner_.generation_;
   }
 
   static constexpr kde_output_device_v2_listener kListener = {
@@ -140,7 +136,7 @@ class KdeOutputDevices::Device {
       .scale = &Scale,
       .edid = &Edid,
       .enabled = &Enabled,
-      .uuid = &Uuid,
+      .uuid = &IgnoredText,
       .serial_number = &SerialNumber,
       .eisa_id = &EisaId,
       .capabilities = &Ignored,
@@ -152,7 +148,7 @@ class KdeOutputDevices::Device {
   static constexpr kde_output_device_mode_v2_listener kModeListener = {
       .size = &ModeSize,
       .refresh = &ModeRefresh,
-      .preferred = &ModePreferred,
+      .preferred = &ModeIgnored,
       .removed = &ModeRemoved,
   };
 
@@ -237,7 +233,7 @@ void KdeOutputDevices::RemoveDevice(std::uint32_t global_name) {
       std::erase_if(devices_, [global_name](const std::unique_ptr<Device>& device) {
         return device->global_name() == global_name;
       });
-  if (removed > 0) changed_ = true;
+  if (removed > 0) ++generation_;
 }
 
 bool KdeOutputDevices::HasManagement() const { return management_ != nullptr; }
@@ -250,7 +246,7 @@ std::vector<const KdeOutputDevice*> KdeOutputDevices::Devices() const {
   return shown;
 }
 
-bool KdeOutputDevices::TakeChanged() { return std::exchange(changed_, false); }
+bool KdeOutputDevices::TakeChanged() { return std::exchange(taken_, generation_) != generation_; }
 
 bool KdeOutputDevices::Apply(const std::vector<KdeOutputSetting>& settings,
                              std::function<void(bool)> answer) {

@@ -20,7 +20,6 @@ struct KdeOutputMode {
   std::int32_t pixel_width = 0;
   std::int32_t pixel_height = 0;
   std::int32_t refresh_millihertz = 0;
-  bool preferred = false;
   friend bool operator==(const KdeOutputMode&, const KdeOutputMode&) = default;
 };
 
@@ -30,7 +29,6 @@ struct KdeOutputDevice {
   std::string model;
   std::string serial_number;
   std::string eisa_id;
-  std::string uuid;
   std::vector<std::uint8_t> edid;  // decoded; empty when KWin sent none or a damaged one
   bool enabled = false;
   std::int32_t x = 0;  // logical coordinates
@@ -64,6 +62,8 @@ class KdeOutputDevices {
   std::vector<const KdeOutputDevice*> Devices() const;
   // True once a device finished a change, appeared or went since the last call; clears it.
   bool TakeChanged();
+  // Moves on whenever Devices() or a device in it changes; equal values, equal devices.
+  std::uint64_t Generation() const { return generation_; }
 
   // Sends one configuration and applies it. `answer` gets true for `applied`, false for
   // `failed`, from inside a later dispatch; it is dropped with this object. False (and no
@@ -82,7 +82,8 @@ class KdeOutputDevices {
   void* management_ = nullptr;
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::unique_ptr<Configuration>> configurations_;
-  bool changed_ = false;
+  std::uint64_t generation_ = 0;
+  std::uint64_t taken_ = 0;  // the generation TakeChanged last saw
 };
 
 }  // namespace qozvar

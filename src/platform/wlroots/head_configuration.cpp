@@ -9,7 +9,16 @@ namespace qozvar::wlroots {
 
 namespace {
 
-bool RotatesQuarter(std::int32_t transform) { return (transform & 1) != 0; }
+// The size a head takes in the layout at this mode, scale and transform (logical pixels).
+std::int64_t LogicalWidth(const HeadMode& mode, double scale, std::int32_t transform) {
+  return PointsFromPixels(TransformSwapsWidthAndHeight(transform) ? mode.height : mode.width,
+                          scale);
+}
+
+std::int64_t LogicalHeight(const HeadMode& mode, double scale, std::int32_t transform) {
+  return PointsFromPixels(TransformSwapsWidthAndHeight(transform) ? mode.width : mode.height,
+                          scale);
+}
 
 ScreenRect RectOf(const HeadSetting& setting) {
   return {setting.x, setting.y, LogicalWidth(setting.mode, setting.scale, setting.transform),
@@ -17,14 +26,6 @@ ScreenRect RectOf(const HeadSetting& setting) {
 }
 
 }  // namespace
-
-std::int64_t LogicalWidth(const HeadMode& mode, double scale, std::int32_t transform) {
-  return PointsFromPixels(RotatesQuarter(transform) ? mode.height : mode.width, scale);
-}
-
-std::int64_t LogicalHeight(const HeadMode& mode, double scale, std::int32_t transform) {
-  return PointsFromPixels(RotatesQuarter(transform) ? mode.width : mode.height, scale);
-}
 
 std::optional<std::vector<HeadSetting>> PlanConfiguration(const std::vector<OutputHead>& heads,
                                                           const std::vector<HeadChange>& changes) {

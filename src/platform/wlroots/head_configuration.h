@@ -33,8 +33,4 @@ struct HeadSetting {
 std::optional<std::vector<HeadSetting>> PlanConfiguration(const std::vector<OutputHead>& heads,
                                                           const std::vector<HeadChange>& changes);
 
-// The size a head takes in the layout at this mode, scale and transform (logical pixels).
-std::int64_t LogicalWidth(const HeadMode& mode, double scale, std::int32_t transform);
-std::int64_t LogicalHeight(const HeadMode& mode, double scale, std::int32_t transform);
-
 }  // namespace qozvar::wlroots

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/display_rules/layout_planner.h"
+
 namespace qozvar::wlroots {
 
 namespace {
-
-bool RotatesQuarter(std::int32_t transform) { return (transform & 1) != 0; }
 
 const NamedOutput* FindOutput(const std::vector<NamedOutput>& outputs, const std::string& name) {
   const auto found =
@@ -20,7 +20,7 @@ const NamedOutput* FindOutput(const std::vector<NamedOutput>& outputs, const std
 // scale when xdg_output has not said.
 double ScaleOf(const NamedOutput& output) {
   const std::int32_t across =
-      RotatesQuarter(output.transform) ? output.pixel_height : output.pixel_width;
+      TransformSwapsWidthAndHeight(output.transform) ? output.pixel_height : output.pixel_width;
   if (output.logical_width > 0 && across > 0) {
     return static_cast<double>(across) / output.logical_width;
   }

@@ -46,7 +46,6 @@ struct NamedOutput {
   std::int32_t logical_x = 0;      // xdg_output; wl_output's own position is always 0,0
   std::int32_t logical_y = 0;
   std::int32_t logical_width = 0;  // 0: not known
-  std::int32_t logical_height = 0;
 };
 
 // The heads as they really are. sway 1.7 reports every output that runs a size outside its

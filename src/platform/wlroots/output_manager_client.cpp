@@ -221,9 +221,9 @@ void XdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
   Output(data).value.logical_x = x;
   Output(data).value.logical_y = y;
 }
-void XdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+// The scale follows from the width alone.
+void XdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t) {
   Output(data).value.logical_width = width;
-  Output(data).value.logical_height = height;
 }
 void XdgDone(void* data, zxdg_output_v1*) { Output(data).state->changed = true; }
 void XdgName(void*, zxdg_output_v1*, const char*) {}

@@ -5,6 +5,7 @@
 
 #include "platform/display_rules/connector_names.h"
 #include "platform/display_rules/display_identity.h"
+#include "platform/display_rules/layout_planner.h"
 #include "platform/display_rules/offered_scales.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_event_source.h"
@@ -33,10 +34,10 @@ class WlrootsMode final : public DisplayMode {
 
  private:
   static std::int64_t RotatedWidth(const OutputHead& head, const HeadMode& mode) {
-    return (head.transform & 1) != 0 ? mode.height : mode.width;
+    return TransformSwapsWidthAndHeight(head.transform) ? mode.height : mode.width;
   }
   static std::int64_t RotatedHeight(const OutputHead& head, const HeadMode& mode) {
-    return (head.transform & 1) != 0 ? mode.width : mode.height;
+    return TransformSwapsWidthAndHeight(head.transform) ? mode.width : mode.height;
   }
   static std::string KeyOf(const HeadMode& mode, double scale) {
     return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "@" +
@@ -87,11 +88,11 @@ WlrootsDisplayServices::~WlrootsDisplayServices() = default;
 
 void WlrootsDisplayServices::Refresh() {
   heads_ = wlroots::ResolveHeads(client_->Heads(), client_->Outputs());
-  ids_.clear();
+  std::vector<DisplayIdentity> identities;
   for (const OutputHead& head : heads_) {
-    ids_.push_back(DisplayIdFor(DisplayIdentity{head.make, head.model, head.serial, head.name}));
+    identities.push_back({head.make, head.model, head.serial, head.name});
   }
-  MakeDisplayIdsDistinct(ids_);
+  ids_ = DistinctDisplayIds(identities);
 }
 
 const OutputHead* WlrootsDisplayServices::FindHead(DisplayId display) const {

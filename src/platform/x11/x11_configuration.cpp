@@ -138,7 +138,7 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
   }
 
   auto* const mutable_resources = const_cast<XRRScreenResources*>(&resources);
-  std::vector<std::optional<EdidIdentity>> identities;
+  std::vector<DisplayIdentity> identities;
   for (const RROutput id : std::span(resources.outputs, resources.noutput)) {
     const OutputInfo info(XRRGetOutputInfo(connection.display(), mutable_resources, id));
     // Drawable is what counts: the status is what the server last saw, and without probing an
@@ -161,16 +161,13 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
     output.current_mode = crtc->mode;
     output.connector.assign(info->name, static_cast<std::size_t>(info->nameLen));
     output.modes.assign(info->modes, info->modes + info->nmode);
-    DescribeOutput(connection, output, identities.emplace_back());
+    std::optional<EdidIdentity> edid;
+    DescribeOutput(connection, output, edid);
+    identities.push_back(IdentityFromEdid(edid, output.connector));
     configuration.outputs.push_back(std::move(output));
   }
 
-  std::vector<DisplayId> ids;
-  for (std::size_t i = 0; i < configuration.outputs.size(); ++i) {
-    ids.push_back(
-        DisplayIdFor(IdentityFromEdid(identities[i], configuration.outputs[i].connector)));
-  }
-  MakeDisplayIdsDistinct(ids);
+  const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
   for (std::size_t i = 0; i < ids.size(); ++i) configuration.outputs[i].id = ids[i];
   return configuration;
 }
