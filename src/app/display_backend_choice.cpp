@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/files.h"
+
 #if QOZVAR_BACKEND_GNOME
 #include "platform/gnome/gnome_display_services.h"
 #endif
@@ -26,11 +28,6 @@ namespace {
 
 // Which session a back end serves when nothing names it.
 enum class Session { kWayland, kX11 };
-
-std::string_view EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
 
 // The compositor's socket name; null outside a Wayland session. Without $WAYLAND_DISPLAY
 // libwayland would try wayland-0 and complain about a missing runtime folder on an X11 desktop.

@@ -17,7 +17,7 @@ foreach(backend ${QOZVAR_DISPLAY_BACKENDS})
   target_compile_definitions(qozvar_backend_choice PRIVATE QOZVAR_BACKEND_${name}=1)
   target_link_libraries(qozvar_backend_choice PRIVATE qozvar_${backend})
 endforeach()
-target_link_libraries(qozvar_backend_choice PUBLIC qozvar_platform)
+target_link_libraries(qozvar_backend_choice PUBLIC qozvar_platform PRIVATE qozvar_services)
 
 # The qoz-var program: bin/qoz-var, the command line, which links no toolkit so that a command
 # starts as fast as xrandr; without a command it becomes libexec/qoz-var-tray, the logic with the
