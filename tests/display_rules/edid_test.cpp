@@ -43,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"control characters",
                                "AB\x01\x1b[2J\x7f"
                                "C\n",
-                               "AB[2JC"},
+                               "AB[2J"},
                       NameCase{"bytes beyond ASCII",
                                "Caf\xe9 \xff\xfe"
                                "Z\n",
-                               "Caf Z"},
-                      NameCase{"NUL inside", std::string("AB\0CD\n", 6), "ABCD"},
+                               "Caf"},
+                      NameCase{"NUL inside", std::string("AB\0CD\n", 6), "AB"},
                       NameCase{"only spaces", "      \n", ""},
                       NameCase{"nothing printable", "\x01\x02\x80\n", ""}),
     [](const ::testing::TestParamInfo<NameCase>& test) {
@@ -62,6 +62,18 @@ TEST(Edid, TakesTheNameFromAnyOfTheFourDescriptors) {
     const std::vector<std::uint8_t> edid = MakeEdid({.name = "Side", .name_slot = slot});
     EXPECT_EQ(EdidMonitorName(edid), "Side") << "descriptor " << slot;
   }
+}
+
+// The first name descriptor may be blank or hold only padding; the name is in a later one.
+TEST(Edid, TakesTheFirstNameDescriptorThatIsNotBlank) {
+  for (const std::string& blank : {std::string(), std::string("   \n"), std::string("\0\n", 2)}) {
+    std::vector<std::uint8_t> edid = MakeEdid({.name = blank, .name_slot = 1});
+    PutNameDescriptor(edid, 3, "Later");
+    EXPECT_EQ(EdidMonitorName(edid), "Later");
+  }
+  std::vector<std::uint8_t> both = MakeEdid({.name = "First", .name_slot = 1});
+  PutNameDescriptor(both, 2, "Later");
+  EXPECT_EQ(EdidMonitorName(both), "First");
 }
 
 TEST(Edid, HasNoNameWithoutANameDescriptor) {

@@ -4,6 +4,16 @@
 
 namespace qozvar {
 
+namespace {
+
+void SetChecksum(std::vector<std::uint8_t>& edid) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < 127; ++i) sum += edid[i];
+  edid[127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> MakeEdid(const EdidContent& content) {
   std::vector<std::uint8_t> edid(128, 0);
   const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -17,24 +27,24 @@ std::vector<std::uint8_t> MakeEdid(const EdidContent& content) {
   }
   edid[18] = 1;  // version 1.4
   edid[19] = 4;
-  // The other descriptors are detailed timings: a non-zero pixel clock.
+  // Descriptors are detailed timings (a non-zero pixel clock) unless they hold the name.
   for (int slot = 0; slot < 4; ++slot) {
     const std::size_t at = 54 + 18 * static_cast<std::size_t>(slot);
-    if (slot != content.name_slot) {
-      edid[at] = 0x02;
-      edid[at + 1] = 0x3A;
-      continue;
-    }
-    edid[at + 3] = 0xFC;
-    std::fill(edid.begin() + static_cast<long>(at) + 5, edid.begin() + static_cast<long>(at) + 18,
-              0x20);
-    std::copy_n(content.name.begin(), std::min<std::size_t>(content.name.size(), 13),
-                edid.begin() + static_cast<long>(at) + 5);
+    edid[at] = 0x02;
+    edid[at + 1] = 0x3A;
   }
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < 127; ++i) sum += edid[i];
-  edid[127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+  if (content.name_slot >= 0) PutNameDescriptor(edid, content.name_slot, content.name);
+  SetChecksum(edid);
   return edid;
+}
+
+void PutNameDescriptor(std::vector<std::uint8_t>& edid, int slot, const std::string& text) {
+  const auto at = edid.begin() + 54 + 18 * static_cast<long>(slot);
+  std::fill(at, at + 18, 0);
+  at[3] = 0xFC;
+  std::fill(at + 5, at + 18, 0x20);
+  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 13), at + 5);
+  SetChecksum(edid);
 }
 
 }  // namespace qozvar

@@ -17,4 +17,8 @@ struct EdidContent {
 
 std::vector<std::uint8_t> MakeEdid(const EdidContent& content);
 
+// Writes a monitor name descriptor with `text` into descriptor `slot` (0-3) of a block made by
+// MakeEdid, and sets its checksum again.
+void PutNameDescriptor(std::vector<std::uint8_t>& edid, int slot, const std::string& text);
+
 }  // namespace qozvar

@@ -23,9 +23,11 @@ bool IsDescriptorWithTag(std::span<const std::uint8_t> descriptor, std::uint8_t 
 std::string CleanDescriptorText(std::span<const std::uint8_t> text) {
   std::string name;
   for (const std::uint8_t byte : text) {
-    if (byte == '\n') break;
-    // Control characters and bytes beyond ASCII have no agreed meaning here; they are left out.
-    if (byte >= 0x20 && byte <= 0x7E) name.push_back(static_cast<char>(byte));
+    // A line feed ends the text as stored; a NUL or a byte beyond ASCII ends it too, since what
+    // follows is padding or junk that no monitor means as part of its name.
+    if (byte == '\n' || byte == 0 || byte > 0x7E) break;
+    // Other control characters have no agreed meaning here; they are left out.
+    if (byte >= 0x20) name.push_back(static_cast<char>(byte));
   }
   const auto first = name.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -58,9 +60,10 @@ std::string EdidMonitorName(std::span<const std::uint8_t> edid) {
   if (!IsValidEdid(edid)) return {};
   for (std::size_t i = 0; i < kDescriptorCount; ++i) {
     const auto descriptor = edid.subspan(kFirstDescriptor + i * kDescriptorSize, kDescriptorSize);
-    if (IsDescriptorWithTag(descriptor, kMonitorNameTag)) {
-      return CleanDescriptorText(descriptor.subspan(5));
-    }
+    if (!IsDescriptorWithTag(descriptor, kMonitorNameTag)) continue;
+    // Some monitors leave their first name descriptor blank and name themselves in a later one.
+    std::string name = CleanDescriptorText(descriptor.subspan(5));
+    if (!name.empty()) return name;
   }
   return {};
 }

@@ -25,8 +25,9 @@ bool IsValidEdid(std::span<const std::uint8_t> edid);
 // The identity of a valid base block, or nullopt.
 std::optional<EdidIdentity> EdidIdentityOf(std::span<const std::uint8_t> edid);
 
-// The monitor name of a valid base block (display descriptor 0xFC): printable ASCII only,
-// without leading or trailing spaces; "" when there is none.
+// The monitor name of a valid base block: the first display descriptor 0xFC whose text is not
+// blank, printable ASCII only, up to a line feed, NUL or byte beyond ASCII, without leading or
+// trailing spaces; "" when there is none.
 std::string EdidMonitorName(std::span<const std::uint8_t> edid);
 
 }  // namespace qozvar
