@@ -26,6 +26,10 @@
 namespace qozvar {
 namespace {
 
+#if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
+using wayland::WaylandConnection;
+#endif
+
 // Which session a back end serves when nothing names it.
 enum class Session { kWayland, kX11 };
 
@@ -79,8 +83,8 @@ std::unique_ptr<DisplayServices> OpenGnome(Opening& /*opening*/) {
 // A Wayland session whose compositor offers KDE's output management: KWin. Any other
 // compositor's connection stays for the next back end.
 std::unique_ptr<DisplayServices> OpenKde(Opening& opening) {
-  const WaylandConnection* wayland = opening.Wayland();
-  if (wayland == nullptr || !wayland->Offers("kde_output_management_v2")) return nullptr;
+  const wayland::WaylandConnection* compositor = opening.Wayland();
+  if (compositor == nullptr || !compositor->Offers("kde_output_management_v2")) return nullptr;
   return wayland::CreateDisplayServices<kde::OutputDevices>(opening.TakeWayland());
 }
 #endif

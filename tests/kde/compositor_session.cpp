@@ -7,7 +7,7 @@ bool CompositorSession::Start(const std::vector<std::string>& lines) {
       std::make_unique<TestCompositorProcess>(QOZVAR_TEST_COMPOSITOR, folder.Path(), lines);
   if (!compositor->Started()) return false;
   services = wayland::CreateDisplayServices<kde::OutputDevices>(
-      WaylandConnection::Open(compositor->Socket().c_str()));
+      wayland::WaylandConnection::Open(compositor->Socket().c_str()));
   if (!services) return false;
   source = services->EventSource();
   return true;

@@ -32,7 +32,7 @@ class KdeKwinTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(rig->Started());
     services_ = wayland::CreateDisplayServices<kde::OutputDevices>(
-        WaylandConnection::Open(rig->Socket().c_str()));
+        wayland::WaylandConnection::Open(rig->Socket().c_str()));
     ASSERT_NE(services_, nullptr);
     source_ = services_->EventSource();
     services_->RegisterReconfigurationCallback(

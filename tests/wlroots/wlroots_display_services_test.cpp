@@ -31,7 +31,7 @@ class WlrootsDisplayServicesTest : public testing::WaylandServicesFixture {
 
   void Reconnect() {
     Connect(wayland::CreateDisplayServices<wlroots::OutputManagerClient>(
-        WaylandConnection::Open(rig_->SocketPath().c_str())));
+        wayland::WaylandConnection::Open(rig_->SocketPath().c_str())));
   }
 
   std::optional<SwayOutput> SwayOutputNamed(const std::string& name) {

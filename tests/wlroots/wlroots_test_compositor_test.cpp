@@ -29,7 +29,7 @@ class WlrootsTestCompositorTest : public testing::WaylandServicesFixture {
                                  "output HDMI-A-1 modes=1024x768@60000 disabled"});
     ASSERT_TRUE(compositor_->Started());
     Connect(wayland::CreateDisplayServices<wlroots::OutputManagerClient>(
-        WaylandConnection::Open(compositor_->Socket().c_str())));
+        wayland::WaylandConnection::Open(compositor_->Socket().c_str())));
   }
 
   ScratchFolder folder_{"wlroots-compositor"};

@@ -14,6 +14,9 @@ using wayland::ApplyResult;
 using wayland::Output;
 using wayland::OutputMode;
 using wayland::OutputSetting;
+using wayland::WaylandConnection;
+using wayland::WaylandGlobal;
+using wayland::WaylandText;
 
 namespace {
 

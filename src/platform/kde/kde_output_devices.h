@@ -10,10 +10,10 @@
 
 #include "platform/wayland/output_protocol.h"
 
-namespace qozvar {
+namespace qozvar::wayland {
 class WaylandConnection;
 struct WaylandGlobal;
-}  // namespace qozvar
+}  // namespace qozvar::wayland
 
 namespace qozvar::kde {
 
@@ -21,7 +21,7 @@ class OutputDevices final : public wayland::OutputProtocol {
  public:
   // Binds the management global and every device the connection's registry offers, and follows
   // devices that come and go. The connection must outlive this object.
-  explicit OutputDevices(WaylandConnection& connection);
+  explicit OutputDevices(wayland::WaylandConnection& connection);
   ~OutputDevices() override;
 
   // True when KWin offers its output management.
@@ -36,13 +36,13 @@ class OutputDevices final : public wayland::OutputProtocol {
   class Device;
   class Configuration;
 
-  void AddDevice(const WaylandGlobal& global);
+  void AddDevice(const wayland::WaylandGlobal& global);
   void RemoveDevice(std::uint32_t global_name);
   std::vector<const Device*> ShownDevices() const;
   // Shows the devices that have sent their first `done`, in the order KWin announced them.
   void ShowDevices();
 
-  WaylandConnection& connection_;
+  wayland::WaylandConnection& connection_;
   void* management_ = nullptr;
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::unique_ptr<Configuration>> configurations_;

@@ -10,7 +10,7 @@
 #include "platform/wayland/output_protocol.h"
 #include "platform/wlroots/output_heads.h"
 
-namespace qozvar {
+namespace qozvar::wayland {
 class WaylandConnection;
 }
 
@@ -20,7 +20,7 @@ class OutputManagerClient final : public wayland::OutputProtocol {
  public:
   // Binds the globals the connection offers; Available() is false without the manager. The
   // first state is read when Roundtrip() has run twice (the heads, then what they announce).
-  explicit OutputManagerClient(WaylandConnection& connection);
+  explicit OutputManagerClient(wayland::WaylandConnection& connection);
   ~OutputManagerClient() override;
 
   bool Available() const;

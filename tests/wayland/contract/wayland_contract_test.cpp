@@ -25,7 +25,8 @@ using testing::TestCompositorProcess;
 
 struct Protocol {
   const char* name;
-  std::unique_ptr<DisplayServices> (*create)(std::unique_ptr<WaylandConnection> connection);
+  std::unique_ptr<DisplayServices> (*create)(
+      std::unique_ptr<wayland::WaylandConnection> connection);
 };
 
 const std::string kPanel =
@@ -45,7 +46,7 @@ class WaylandContractTest : public testing::WaylandServicesFixture,
     compositor_ =
         std::make_unique<TestCompositorProcess>(QOZVAR_TEST_COMPOSITOR, folder_.Path(), lines);
     ASSERT_TRUE(compositor_->Started());
-    Connect(GetParam().create(WaylandConnection::Open(compositor_->Socket().c_str())));
+    Connect(GetParam().create(wayland::WaylandConnection::Open(compositor_->Socket().c_str())));
   }
 
   std::optional<ChangeAnswer> Change(DisplayId display, ModeHandle mode) {
@@ -218,7 +219,7 @@ TEST_P(WaylandContractTest, ALostCompositorBreaksTheServices) {
 }
 
 TEST_P(WaylandContractTest, ConnectsToNothingWithoutACompositor) {
-  EXPECT_EQ(GetParam().create(WaylandConnection::Open("/nonexistent/wayland-0")), nullptr);
+  EXPECT_EQ(GetParam().create(wayland::WaylandConnection::Open("/nonexistent/wayland-0")), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
