@@ -42,7 +42,8 @@ TEST_F(WlrootsTestCompositorTest, ACancelledConfigurationIsSentOnceMoreThenAnswe
   EXPECT_EQ(Change({{id, FindMode(id, 1280, 60, 1)}}), ChangeAnswer::kTryAgain);
   EXPECT_NE(compositor_->Command("state").find("applied 0 failed 0 cancelled 2\n"),
             std::string::npos);
-  // The disabled head is named as disabled in each: the compositor took both configurations.
+  // Once the compositor applies again, the same request goes through, the head that is off
+  // named as off.
   ASSERT_EQ(compositor_->Command("answer applied"), "");
   EXPECT_EQ(Change({{id, FindMode(id, 1280, 60, 1)}}), ChangeAnswer::kApplied);
   EXPECT_NE(compositor_->Command("state").find("DP-1 enabled 1280x720@60000 scale=1 at=0,0\n"

@@ -181,7 +181,6 @@ void WaylandDisplayServices::Send() {
 // they have all been read.
 void WaylandDisplayServices::AnswerOnceRead(ApplyResult result) {
   if (!pending_) return;
-  if (result == ApplyResult::kFailed) return Finish(ChangeAnswer::kRefused);
   static constexpr wl_callback_listener kSyncListener = {
       .done = [](void* data, wl_callback*, std::uint32_t) {
         auto& services = *static_cast<WaylandDisplayServices*>(data);

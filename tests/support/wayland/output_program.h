@@ -79,7 +79,7 @@ class OutputProgram {
   bool CancelsConfiguration();
   int cancelled_count() const { return cancelled_count_; }
 
-  // One line per output: NAME enabled|disabled WxH@MHZ scale=S at=X,Y
+  // One line per output: NAME enabled|disabled WxH@MILLIHERTZ scale=S at=X,Y
   std::string Describe() const;
 
  private:
