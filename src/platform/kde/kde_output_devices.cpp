@@ -14,9 +14,6 @@ using wayland::ApplyResult;
 using wayland::Output;
 using wayland::OutputMode;
 using wayland::OutputSetting;
-using wayland::WaylandConnection;
-using wayland::WaylandGlobal;
-using wayland::WaylandText;
 
 namespace {
 
@@ -63,8 +60,8 @@ class OutputDevices::Device {
     Output& next = Of(data).next_;
     next.x = x;
     next.y = y;
-    next.make = WaylandText(make);
-    next.model = WaylandText(model);
+    next.make = wayland::WaylandText(make);
+    next.model = wayland::WaylandText(model);
     next.transform = transform;
   }
   static void CurrentMode(void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
@@ -80,21 +77,22 @@ class OutputDevices::Device {
     Of(data).next_.scale = wl_fixed_to_double(factor);
   }
   static void Edid(void* data, kde_output_device_v2*, const char* raw) {
-    Of(data).next_.edid = DecodeBase64(WaylandText(raw)).value_or(std::vector<std::uint8_t>{});
+    Of(data).next_.edid =
+        DecodeBase64(wayland::WaylandText(raw)).value_or(std::vector<std::uint8_t>{});
   }
   static void Enabled(void* data, kde_output_device_v2*, int32_t enabled) {
     Of(data).next_.enabled = enabled != 0;
   }
   static void SerialNumber(void* data, kde_output_device_v2*, const char* serial) {
-    Of(data).next_.serial_number = WaylandText(serial);
+    Of(data).next_.serial_number = wayland::WaylandText(serial);
   }
   static void EisaId(void* data, kde_output_device_v2*, const char* eisa_id) {
-    Of(data).next_.eisa_id = WaylandText(eisa_id);
+    Of(data).next_.eisa_id = wayland::WaylandText(eisa_id);
   }
   static void Ignored(void*, kde_output_device_v2*, uint32_t) {}
   static void IgnoredText(void*, kde_output_device_v2*, const char*) {}
   static void Name(void* data, kde_output_device_v2*, const char* name) {
-    Of(data).next_.connector = WaylandText(name);
+    Of(data).next_.connector = wayland::WaylandText(name);
   }
 
   // The mode events carry no device; each mode's listener data is its device.
@@ -205,9 +203,9 @@ class OutputDevices::Configuration {
   std::function<void(ApplyResult)> answer_;
 };
 
-OutputDevices::OutputDevices(WaylandConnection& connection) : connection_(connection) {
-  for (const WaylandGlobal& global : connection_.Globals()) AddDevice(global);
-  connection_.OnGlobalAdded([this](const WaylandGlobal& global) { AddDevice(global); });
+OutputDevices::OutputDevices(wayland::WaylandConnection& connection) : connection_(connection) {
+  for (const wayland::WaylandGlobal& global : connection_.Globals()) AddDevice(global);
+  connection_.OnGlobalAdded([this](const wayland::WaylandGlobal& global) { AddDevice(global); });
   connection_.OnGlobalRemoved([this](std::uint32_t name) { RemoveDevice(name); });
 }
 
@@ -221,7 +219,7 @@ OutputDevices::~OutputDevices() {
   }
 }
 
-void OutputDevices::AddDevice(const WaylandGlobal& global) {
+void OutputDevices::AddDevice(const wayland::WaylandGlobal& global) {
   if (global.interface == kde_output_management_v2_interface.name && management_ == nullptr) {
     management_ = connection_.Bind(global, &kde_output_management_v2_interface, kManagementVersion);
   } else if (global.interface == kde_output_device_v2_interface.name) {
