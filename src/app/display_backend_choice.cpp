@@ -11,13 +11,13 @@
 #include "platform/gnome/gnome_display_services.h"
 #endif
 #if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
-#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_display_services.h"
 #endif
 #if QOZVAR_BACKEND_KDE
-#include "platform/kde/kde_display_services.h"
+#include "platform/kde/kde_output_devices.h"
 #endif
 #if QOZVAR_BACKEND_WLROOTS
-#include "platform/wlroots/wlroots_display_services.h"
+#include "platform/wlroots/output_manager_client.h"
 #endif
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_display_services.h"
@@ -25,6 +25,10 @@
 
 namespace qozvar {
 namespace {
+
+#if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
+using wayland::WaylandConnection;
+#endif
 
 // Which session a back end serves when nothing names it.
 enum class Session { kWayland, kX11 };
@@ -79,9 +83,9 @@ std::unique_ptr<DisplayServices> OpenGnome(Opening& /*opening*/) {
 // A Wayland session whose compositor offers KDE's output management: KWin. Any other
 // compositor's connection stays for the next back end.
 std::unique_ptr<DisplayServices> OpenKde(Opening& opening) {
-  const WaylandConnection* wayland = opening.Wayland();
-  if (wayland == nullptr || !wayland->Offers("kde_output_management_v2")) return nullptr;
-  return KdeDisplayServices::Create(opening.TakeWayland());
+  const wayland::WaylandConnection* compositor = opening.Wayland();
+  if (compositor == nullptr || !compositor->Offers("kde_output_management_v2")) return nullptr;
+  return wayland::CreateDisplayServices<kde::OutputDevices>(opening.TakeWayland());
 }
 #endif
 
@@ -89,7 +93,7 @@ std::unique_ptr<DisplayServices> OpenKde(Opening& opening) {
 // A Wayland session whose compositor offers wlroots' output management (sway, Hyprland,
 // river, labwc, Wayfire...).
 std::unique_ptr<DisplayServices> OpenWlroots(Opening& opening) {
-  return WlrootsDisplayServices::Create(opening.TakeWayland());
+  return wayland::CreateDisplayServices<wlroots::OutputManagerClient>(opening.TakeWayland());
 }
 #endif
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/kde/kde_display_services.h"
+#include "platform/kde/kde_output_devices.h"
+#include "platform/wayland/wayland_display_services.h"
 #include "support/scratch_folder.h"
 #include "test_compositor_process.h"
 
@@ -18,7 +19,7 @@ struct CompositorSession {
 
   ScratchFolder folder{"kde-compositor"};
   std::unique_ptr<TestCompositorProcess> compositor;
-  std::unique_ptr<KdeDisplayServices> services;
+  std::unique_ptr<DisplayServices> services;
   DisplayEventSource source;
 };
 

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "kwin_rig.h"
-#include "platform/kde/kde_display_services.h"
+#include "platform/kde/kde_output_devices.h"
+#include "platform/wayland/wayland_display_services.h"
 #include "support/event_pump.h"
 
 namespace qozvar {
@@ -30,7 +31,8 @@ class KdeKwinTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(rig->Started());
-    services_ = KdeDisplayServices::Connect(rig->Socket().c_str());
+    services_ = wayland::CreateDisplayServices<kde::OutputDevices>(
+        wayland::WaylandConnection::Open(rig->Socket().c_str()));
     ASSERT_NE(services_, nullptr);
     source_ = services_->EventSource();
     services_->RegisterReconfigurationCallback(
@@ -66,7 +68,7 @@ class KdeKwinTest : public ::testing::Test {
     return testing::SwitchAndWait(*services_, source_, display, mode);
   }
 
-  std::unique_ptr<KdeDisplayServices> services_;
+  std::unique_ptr<DisplayServices> services_;
   DisplayEventSource source_;
   int reconfigurations_ = 0;
 };

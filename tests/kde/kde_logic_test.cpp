@@ -14,7 +14,6 @@
 #include "display/restore_last_modes.h"
 #include "display/status_menu.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/kde/kde_display_services.h"
 #include "support/event_pump.h"
 #include "support/scratch_folder.h"
 #include "test_compositor_process.h"
@@ -71,7 +70,7 @@ class KdeLogicTest : public ::testing::Test {
   CompositorSession session_;
   ScratchFolder& folder_ = session_.folder;
   std::unique_ptr<TestCompositorProcess>& compositor_ = session_.compositor;
-  std::unique_ptr<KdeDisplayServices>& services_ = session_.services;
+  std::unique_ptr<DisplayServices>& services_ = session_.services;
   DisplayEventSource& source_ = session_.source;
   FakePlatform fake_;
   std::unique_ptr<ProgramState> state_;
@@ -80,8 +79,11 @@ class KdeLogicTest : public ::testing::Test {
 const std::string kMonitor =
     "output DP-1 modes=2560x1440@60000*,1920x1080@60000,1280x720@60000 make=Dell model=U2720Q";
 
-TEST_F(KdeLogicTest, ARefusedConfigurationGivesTheAlertAndRecordsNothing) {
-  Start({kMonitor, "answer failed"});
+// KWin's refusal, and a success that left the mode as it was: the same refusal to the user.
+class KdeRefusalTest : public KdeLogicTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KdeRefusalTest, ARefusedConfigurationGivesTheAlertAndRecordsNothing) {
+  Start({kMonitor, std::string("answer ") + GetParam()});
   BuildStatusMenu(*state_);
   const MenuItemId item = ItemOf("DP-1", 1920, 1080, u"Native", 60);
   ASSERT_NE(item, 0);
@@ -96,6 +98,9 @@ TEST_F(KdeLogicTest, ARefusedConfigurationGivesTheAlertAndRecordsNothing) {
   EXPECT_EQ(RecentKeys(), recent_before);
   EXPECT_NE(compositor_->Command("state").find("DP-1 enabled 2560x1440@60000"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, KdeRefusalTest, ::testing::Values("failed", "unchanged"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST_F(KdeLogicTest, TheRestoreAtLaunchPutsBackTheLastModeAmongSeveral) {
   Start({kMonitor});

@@ -1,2 +1,2 @@
 // Must not build: the logic is written against the platform interfaces, never a back end.
-#include "platform/kde/kde_display_services.h"
+#include "platform/kde/kde_output_devices.h"

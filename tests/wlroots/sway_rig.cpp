@@ -93,7 +93,7 @@ std::vector<SwayOutput> SwayRig::Outputs() const {
     output.scale = std::stod(fields[6]);
     output.pixel_width = std::stoll(fields[7]);
     output.pixel_height = std::stoll(fields[8]);
-    output.refresh_mhz = std::stoll(fields[9]);
+    output.refresh_millihertz = std::stoll(fields[9]);
     output.make = fields[10];
     output.model = fields[11];
     output.serial = fields[12];

@@ -27,7 +27,7 @@ struct SwayOutput {
   double scale = 1;
   std::int64_t pixel_width = 0;  // current mode
   std::int64_t pixel_height = 0;
-  std::int64_t refresh_mhz = 0;
+  std::int64_t refresh_millihertz = 0;
   std::string make;
   std::string model;
   std::string serial;

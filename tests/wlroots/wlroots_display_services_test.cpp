@@ -1,7 +1,5 @@
 // The wlroots display services against a private sway 1.7, checked against what swaymsg reports
 // for the same compositor.
-#include "platform/wlroots/wlroots_display_services.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +8,10 @@
 #include <vector>
 
 #include "platform/display_rules/display_identity.h"
-#include "wlroots/services_fixture.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_display_services.h"
+#include "platform/wlroots/output_manager_client.h"
+#include "wayland/services_fixture.h"
 #include "wlroots/sway_rig.h"
 
 namespace qozvar {
@@ -20,12 +21,17 @@ using testing::SwayOutput;
 using testing::SwayRig;
 using testing::SwayRigOptions;
 
-class WlrootsDisplayServicesTest : public testing::WlrootsServicesFixture {
+class WlrootsDisplayServicesTest : public testing::WaylandServicesFixture {
  protected:
   void Start(const SwayRigOptions& options = {}) {
     rig_ = std::make_unique<SwayRig>(options);
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
-    ASSERT_NO_FATAL_FAILURE(Connect(rig_->SocketPath())) << rig_->Log();
+    ASSERT_NO_FATAL_FAILURE(Reconnect()) << rig_->Log();
+  }
+
+  void Reconnect() {
+    Connect(wayland::CreateDisplayServices<wlroots::OutputManagerClient>(
+        wayland::WaylandConnection::Open(rig_->SocketPath().c_str())));
   }
 
   std::optional<SwayOutput> SwayOutputNamed(const std::string& name) {
@@ -41,7 +47,7 @@ class WlrootsDisplayServicesTest : public testing::WlrootsServicesFixture {
 TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
   Start();
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 mode --custom 1024x768@30Hz scale 2"));
-  Connect(rig_->SocketPath());  // the first state read already has the custom mode
+  Reconnect();  // the first state read already has the custom mode
 
   const std::vector<SwayOutput> outputs = rig_->Outputs();
   const std::vector<DisplayId> ids = Ids();
@@ -57,7 +63,8 @@ TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->PixelWidth(), output.pixel_width);
     EXPECT_EQ(current->PixelHeight(), output.pixel_height);
-    EXPECT_NEAR(current->RefreshRate(), static_cast<double>(output.refresh_mhz) / 1000, 0.001);
+    EXPECT_NEAR(current->RefreshRate(), static_cast<double>(output.refresh_millihertz) / 1000,
+                0.001);
     EXPECT_DOUBLE_EQ(current->Scale(), output.scale);
     EXPECT_EQ(current->Width(), output.width);
     EXPECT_EQ(current->Height(), output.height);
@@ -187,7 +194,7 @@ TEST_F(WlrootsDisplayServicesTest, ALostCompositorIsBrokenAndAnswersThePendingCh
   rig_->Stop();
   services_->RequestChange({{{id, mode}}}, [&](ChangeAnswer given) { answer = given; });
   ASSERT_TRUE(PumpUntil([&] { return services_->IsBroken(); }));
-  EXPECT_EQ(answer, ChangeAnswer::kRefused);
+  EXPECT_EQ(answer, ChangeAnswer::kDisplayGone);
   std::vector<DisplayId> ids;
   EXPECT_NE(services_->GetActiveDisplayList(8, ids), 0);
 }

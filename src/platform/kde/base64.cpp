@@ -1,6 +1,6 @@
 #include "platform/kde/base64.h"
 
-namespace qozvar {
+namespace qozvar::kde {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text) {
   return bytes;
 }
 
-}  // namespace qozvar
+}  // namespace qozvar::kde

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-namespace qozvar {
+namespace qozvar::kde {
 
 // The bytes, or nullopt when `text` holds a character outside the alphabet or a lone last one.
 // Line breaks and spaces are skipped.
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text);
 
-}  // namespace qozvar
+}  // namespace qozvar::kde

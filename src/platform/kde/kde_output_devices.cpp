@@ -8,7 +8,12 @@
 #include "platform/kde/base64.h"
 #include "platform/wayland/wayland_connection.h"
 
-namespace qozvar {
+namespace qozvar::kde {
+
+using wayland::ApplyResult;
+using wayland::Output;
+using wayland::OutputMode;
+using wayland::OutputSetting;
 
 namespace {
 
@@ -18,14 +23,14 @@ constexpr std::uint32_t kManagementVersion = 3;
 }  // namespace
 
 // One kde_output_device_v2: the state being collected, and the state as of its last `done`.
-class KdeOutputDevices::Device {
+class OutputDevices::Device {
  public:
   struct Mode {
     kde_output_device_mode_v2* proxy = nullptr;
-    KdeOutputMode data;
+    OutputMode data;
   };
 
-  Device(KdeOutputDevices& owner, std::uint32_t global_name, kde_output_device_v2* proxy)
+  Device(OutputDevices& owner, std::uint32_t global_name, kde_output_device_v2* proxy)
       : owner_(owner), global_name_(global_name), proxy_(proxy) {
     kde_output_device_v2_add_listener(proxy_, &kListener, this);
   }
@@ -38,15 +43,11 @@ class KdeOutputDevices::Device {
 
   std::uint32_t global_name() const { return global_name_; }
   kde_output_device_v2* proxy() const { return proxy_; }
-  const std::optional<KdeOutputDevice>& shown() const { return shown_; }
+  const std::optional<Output>& shown() const { return shown_; }
 
-  kde_output_device_mode_v2* FindMode(const KdeOutputMode& wanted) const {
+  kde_output_device_mode_v2* FindMode(const OutputMode& wanted) const {
     for (const Mode& mode : modes_) {
-      if (mode.data.pixel_width == wanted.pixel_width &&
-          mode.data.pixel_height == wanted.pixel_height &&
-          mode.data.refresh_millihertz == wanted.refresh_millihertz) {
-        return mode.proxy;
-      }
+      if (mode.data == wanted) return mode.proxy;
     }
     return nullptr;
   }
@@ -56,11 +57,11 @@ class KdeOutputDevices::Device {
 
   static void Geometry(void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t,
                        int32_t, const char* make, const char* model, int32_t transform) {
-    KdeOutputDevice& next = Of(data).next_;
+    Output& next = Of(data).next_;
     next.x = x;
     next.y = y;
-    next.make = WaylandText(make);
-    next.model = WaylandText(model);
+    next.make = wayland::WaylandText(make);
+    next.model = wayland::WaylandText(model);
     next.transform = transform;
   }
   static void CurrentMode(void* data, kde_output_device_v2*, kde_output_device_mode_v2* mode) {
@@ -76,21 +77,22 @@ class KdeOutputDevices::Device {
     Of(data).next_.scale = wl_fixed_to_double(factor);
   }
   static void Edid(void* data, kde_output_device_v2*, const char* raw) {
-    Of(data).next_.edid = DecodeBase64(WaylandText(raw)).value_or(std::vector<std::uint8_t>{});
+    Of(data).next_.edid =
+        DecodeBase64(wayland::WaylandText(raw)).value_or(std::vector<std::uint8_t>{});
   }
   static void Enabled(void* data, kde_output_device_v2*, int32_t enabled) {
     Of(data).next_.enabled = enabled != 0;
   }
   static void SerialNumber(void* data, kde_output_device_v2*, const char* serial) {
-    Of(data).next_.serial_number = WaylandText(serial);
+    Of(data).next_.serial_number = wayland::WaylandText(serial);
   }
   static void EisaId(void* data, kde_output_device_v2*, const char* eisa_id) {
-    Of(data).next_.eisa_id = WaylandText(eisa_id);
+    Of(data).next_.eisa_id = wayland::WaylandText(eisa_id);
   }
   static void Ignored(void*, kde_output_device_v2*, uint32_t) {}
   static void IgnoredText(void*, kde_output_device_v2*, const char*) {}
   static void Name(void* data, kde_output_device_v2*, const char* name) {
-    Of(data).next_.connector = WaylandText(name);
+    Of(data).next_.connector = wayland::WaylandText(name);
   }
 
   // The mode events carry no device; each mode's listener data is its device.
@@ -125,7 +127,7 @@ class KdeOutputDevices::Device {
       next_.modes.push_back(mode.data);
     }
     shown_ = next_;
-    ++owner_.generation_;
+    owner_.ShowDevices();
   }
 
   static constexpr kde_output_device_v2_listener kListener = {
@@ -152,20 +154,20 @@ class KdeOutputDevices::Device {
       .removed = &ModeRemoved,
   };
 
-  KdeOutputDevices& owner_;
+  OutputDevices& owner_;
   std::uint32_t global_name_;
   kde_output_device_v2* proxy_;
   std::vector<Mode> modes_;
   kde_output_device_mode_v2* current_ = nullptr;
-  KdeOutputDevice next_;
-  std::optional<KdeOutputDevice> shown_;
+  Output next_;
+  std::optional<Output> shown_;
 };
 
 // One kde_output_configuration_v2 waiting for its answer.
-class KdeOutputDevices::Configuration {
+class OutputDevices::Configuration {
  public:
-  Configuration(KdeOutputDevices& owner, kde_output_configuration_v2* proxy,
-                std::function<void(bool)> answer)
+  Configuration(OutputDevices& owner, kde_output_configuration_v2* proxy,
+                std::function<void(ApplyResult)> answer)
       : owner_(owner), proxy_(proxy), answer_(std::move(answer)) {
     kde_output_configuration_v2_add_listener(proxy_, &kListener, this);
   }
@@ -175,20 +177,20 @@ class KdeOutputDevices::Configuration {
 
  private:
   static void Applied(void* data, kde_output_configuration_v2*) {
-    static_cast<Configuration*>(data)->Finish(true);
+    static_cast<Configuration*>(data)->Finish(ApplyResult::kApplied);
   }
   static void Failed(void* data, kde_output_configuration_v2*) {
-    static_cast<Configuration*>(data)->Finish(false);
+    static_cast<Configuration*>(data)->Finish(ApplyResult::kFailed);
   }
   // The answer may start the next configuration, so this one leaves the list first.
-  void Finish(bool applied) {
-    std::function<void(bool)> answer = std::move(answer_);
+  void Finish(ApplyResult result) {
+    std::function<void(ApplyResult)> answer = std::move(answer_);
     auto& list = owner_.configurations_;
     const auto self = std::find_if(list.begin(), list.end(),
                                    [this](const auto& entry) { return entry.get() == this; });
     std::unique_ptr<Configuration> keep = std::move(*self);
     list.erase(self);
-    if (answer) answer(applied);
+    if (answer) answer(result);
   }
 
   static constexpr kde_output_configuration_v2_listener kListener = {
@@ -196,18 +198,18 @@ class KdeOutputDevices::Configuration {
       .failed = &Failed,
   };
 
-  KdeOutputDevices& owner_;
+  OutputDevices& owner_;
   kde_output_configuration_v2* proxy_;
-  std::function<void(bool)> answer_;
+  std::function<void(ApplyResult)> answer_;
 };
 
-KdeOutputDevices::KdeOutputDevices(WaylandConnection& connection) : connection_(connection) {
-  for (const WaylandGlobal& global : connection_.Globals()) AddDevice(global);
-  connection_.OnGlobalAdded([this](const WaylandGlobal& global) { AddDevice(global); });
+OutputDevices::OutputDevices(wayland::WaylandConnection& connection) : connection_(connection) {
+  for (const wayland::WaylandGlobal& global : connection_.Globals()) AddDevice(global);
+  connection_.OnGlobalAdded([this](const wayland::WaylandGlobal& global) { AddDevice(global); });
   connection_.OnGlobalRemoved([this](std::uint32_t name) { RemoveDevice(name); });
 }
 
-KdeOutputDevices::~KdeOutputDevices() {
+OutputDevices::~OutputDevices() {
   connection_.OnGlobalAdded(nullptr);
   connection_.OnGlobalRemoved(nullptr);
   configurations_.clear();
@@ -217,7 +219,7 @@ KdeOutputDevices::~KdeOutputDevices() {
   }
 }
 
-void KdeOutputDevices::AddDevice(const WaylandGlobal& global) {
+void OutputDevices::AddDevice(const wayland::WaylandGlobal& global) {
   if (global.interface == kde_output_management_v2_interface.name && management_ == nullptr) {
     management_ = connection_.Bind(global, &kde_output_management_v2_interface, kManagementVersion);
   } else if (global.interface == kde_output_device_v2_interface.name) {
@@ -228,55 +230,57 @@ void KdeOutputDevices::AddDevice(const WaylandGlobal& global) {
   }
 }
 
-void KdeOutputDevices::RemoveDevice(std::uint32_t global_name) {
+void OutputDevices::RemoveDevice(std::uint32_t global_name) {
   const auto removed =
       std::erase_if(devices_, [global_name](const std::unique_ptr<Device>& device) {
         return device->global_name() == global_name;
       });
-  if (removed > 0) ++generation_;
+  if (removed > 0) ShowDevices();
 }
 
-bool KdeOutputDevices::HasManagement() const { return management_ != nullptr; }
+bool OutputDevices::Available() const { return management_ != nullptr; }
 
-std::vector<const KdeOutputDevice*> KdeOutputDevices::Devices() const {
-  std::vector<const KdeOutputDevice*> shown;
-  for (const auto& device : devices_) {
-    if (device->shown()) shown.push_back(&*device->shown());
-  }
-  return shown;
-}
-
-bool KdeOutputDevices::TakeChanged() { return std::exchange(taken_, generation_) != generation_; }
-
-bool KdeOutputDevices::Apply(const std::vector<KdeOutputSetting>& settings,
-                             std::function<void(bool)> answer) {
-  if (management_ == nullptr) return false;
+std::vector<const OutputDevices::Device*> OutputDevices::ShownDevices() const {
   std::vector<const Device*> shown;
   for (const auto& device : devices_) {
     if (device->shown()) shown.push_back(device.get());
   }
-  for (const KdeOutputSetting& setting : settings) {
-    if (setting.device >= shown.size()) return false;
-    if (setting.mode && shown[setting.device]->FindMode(*setting.mode) == nullptr) return false;
+  return shown;
+}
+
+void OutputDevices::ShowDevices() {
+  std::vector<Output> outputs;
+  for (const Device* device : ShownDevices()) outputs.push_back(*device->shown());
+  Show(std::move(outputs));
+}
+
+void OutputDevices::Apply(const std::vector<OutputSetting>& settings,
+                          std::function<void(ApplyResult)> answered) {
+  const std::vector<const Device*> shown = ShownDevices();
+  const auto sendable = [&shown](const OutputSetting& setting) {
+    return setting.output < shown.size() &&
+           (!setting.switched || shown[setting.output]->FindMode(setting.mode) != nullptr);
+  };
+  if (management_ == nullptr || !std::ranges::all_of(settings, sendable)) {
+    answered(ApplyResult::kFailed);
+    return;
   }
   auto* proxy = kde_output_management_v2_create_configuration(
       static_cast<kde_output_management_v2*>(management_));
-  for (const KdeOutputSetting& setting : settings) {
-    const Device& device = *shown[setting.device];
-    if (setting.mode) {
-      kde_output_configuration_v2_mode(proxy, device.proxy(), device.FindMode(*setting.mode));
+  for (const OutputSetting& setting : settings) {
+    const Device& device = *shown[setting.output];
+    const Output& now = *device.shown();
+    if (!setting.enabled) continue;
+    if (setting.switched) {
+      kde_output_configuration_v2_mode(proxy, device.proxy(), device.FindMode(setting.mode));
+      kde_output_configuration_v2_scale(proxy, device.proxy(), wl_fixed_from_double(setting.scale));
     }
-    if (setting.scale) {
-      kde_output_configuration_v2_scale(proxy, device.proxy(),
-                                        wl_fixed_from_double(*setting.scale));
-    }
-    if (setting.x && setting.y) {
-      kde_output_configuration_v2_position(proxy, device.proxy(), *setting.x, *setting.y);
+    if (setting.x != now.x || setting.y != now.y) {
+      kde_output_configuration_v2_position(proxy, device.proxy(), setting.x, setting.y);
     }
   }
   kde_output_configuration_v2_apply(proxy);
-  configurations_.push_back(std::make_unique<Configuration>(*this, proxy, std::move(answer)));
-  return true;
+  configurations_.push_back(std::make_unique<Configuration>(*this, proxy, std::move(answered)));
 }
 
-}  // namespace qozvar
+}  // namespace qozvar::kde

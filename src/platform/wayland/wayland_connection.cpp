@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace qozvar {
+namespace qozvar::wayland {
 
 std::unique_ptr<WaylandConnection> WaylandConnection::Open(const char* socket_name) {
   wl_display* display = wl_display_connect(socket_name);
@@ -107,4 +107,4 @@ bool WaylandConnection::Roundtrip() {
   return CheckError();
 }
 
-}  // namespace qozvar
+}  // namespace qozvar::wayland

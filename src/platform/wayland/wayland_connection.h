@@ -13,7 +13,7 @@ struct wl_display;
 struct wl_registry;
 struct wl_interface;
 
-namespace qozvar {
+namespace qozvar::wayland {
 
 struct WaylandGlobal {
   std::uint32_t name = 0;
@@ -71,4 +71,4 @@ class WaylandConnection {
   bool broken_ = false;
 };
 
-}  // namespace qozvar
+}  // namespace qozvar::wayland

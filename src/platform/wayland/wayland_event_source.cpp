@@ -4,7 +4,7 @@
 
 #include "platform/wayland/wayland_connection.h"
 
-namespace qozvar {
+namespace qozvar::wayland {
 
 DisplayEventSource WaylandEventSource(WaylandConnection& connection,
                                       std::function<void()> after_events) {
@@ -21,4 +21,4 @@ DisplayEventSource WaylandEventSource(WaylandConnection& connection,
   return source;
 }
 
-}  // namespace qozvar
+}  // namespace qozvar::wayland

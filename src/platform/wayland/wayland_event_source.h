@@ -7,7 +7,7 @@
 
 #include "platform/display_services.h"
 
-namespace qozvar {
+namespace qozvar::wayland {
 
 class WaylandConnection;
 
@@ -15,4 +15,4 @@ class WaylandConnection;
 DisplayEventSource WaylandEventSource(WaylandConnection& connection,
                                       std::function<void()> after_events);
 
-}  // namespace qozvar
+}  // namespace qozvar::wayland

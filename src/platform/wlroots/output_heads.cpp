@@ -7,6 +7,10 @@
 
 namespace qozvar::wlroots {
 
+using wayland::CurrentMode;
+using wayland::Output;
+using wayland::OutputMode;
+
 namespace {
 
 const NamedOutput* FindOutput(const std::vector<NamedOutput>& outputs, const std::string& name) {
@@ -29,12 +33,15 @@ double ScaleOf(const NamedOutput& output) {
 
 // Takes the output's running size as the head's current mode: the listed mode of that size and
 // rate when there is one, else a custom mode. Modes without a size are dropped.
-void TakeRunningMode(OutputHead& head, const NamedOutput& output) {
-  std::erase_if(head.modes, [](const HeadMode& mode) { return mode.width < 1 || mode.height < 1; });
-  const HeadMode running{output.pixel_width, output.pixel_height, output.refresh_mhz, false, true};
-  const auto listed = std::find_if(head.modes.begin(), head.modes.end(), [&](const HeadMode& m) {
-    return m.width == running.width && m.height == running.height &&
-           m.refresh_mhz == running.refresh_mhz;
+void TakeRunningMode(Output& head, const NamedOutput& output) {
+  std::erase_if(head.modes, [](const OutputMode& mode) {
+    return mode.pixel_width < 1 || mode.pixel_height < 1;
+  });
+  const OutputMode running{output.pixel_width, output.pixel_height, output.refresh_millihertz,
+                           true};
+  const auto listed = std::find_if(head.modes.begin(), head.modes.end(), [&](const OutputMode& m) {
+    return m.pixel_width == running.pixel_width && m.pixel_height == running.pixel_height &&
+           m.refresh_millihertz == running.refresh_millihertz;
   });
   if (listed == head.modes.end()) {
     head.modes.push_back(running);
@@ -50,19 +57,14 @@ void TakeRunningMode(OutputHead& head, const NamedOutput& output) {
 
 }  // namespace
 
-const HeadMode* CurrentMode(const OutputHead& head) {
-  if (!head.current_mode || *head.current_mode >= head.modes.size()) return nullptr;
-  return &head.modes[*head.current_mode];
-}
-
-std::vector<OutputHead> ResolveHeads(std::vector<OutputHead> heads,
-                                     const std::vector<NamedOutput>& outputs) {
-  for (OutputHead& head : heads) {
-    const NamedOutput* output = FindOutput(outputs, head.name);
+std::vector<Output> ResolveHeads(std::vector<Output> heads,
+                                 const std::vector<NamedOutput>& outputs) {
+  for (Output& head : heads) {
+    const NamedOutput* output = FindOutput(outputs, head.connector);
     if (output == nullptr) continue;
-    const HeadMode* current = CurrentMode(head);
+    const OutputMode* current = CurrentMode(head);
     const bool reported_whole =
-        head.enabled && current != nullptr && current->width > 0 && current->height > 0;
+        head.enabled && current != nullptr && current->pixel_width > 0 && current->pixel_height > 0;
     head.enabled = true;
     if (!reported_whole && output->pixel_width > 0 && output->pixel_height > 0) {
       TakeRunningMode(head, *output);

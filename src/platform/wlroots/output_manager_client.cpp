@@ -12,6 +12,14 @@
 
 namespace qozvar::wlroots {
 
+using wayland::ApplyResult;
+using wayland::Output;
+using wayland::OutputMode;
+using wayland::OutputSetting;
+using wayland::WaylandConnection;
+using wayland::WaylandGlobal;
+using wayland::WaylandText;
+
 namespace {
 
 constexpr std::uint32_t kManagerVersion = 2;  // make, model and serial number
@@ -20,15 +28,18 @@ constexpr std::uint32_t kXdgOutputVersion = 3;
 
 }  // namespace
 
+struct HeadObject;
+
 struct ModeObject {
+  HeadObject* head = nullptr;
   zwlr_output_mode_v1* proxy = nullptr;
-  HeadMode mode;
+  OutputMode mode;
 };
 
 struct HeadObject {
   OutputManagerClient::State* state = nullptr;
   zwlr_output_head_v1* proxy = nullptr;
-  OutputHead head;  // without modes: those live in `modes`
+  Output head;  // without modes: those live in `modes`
   std::vector<std::unique_ptr<ModeObject>> modes;
   zwlr_output_mode_v1* current = nullptr;
 };
@@ -44,29 +55,30 @@ struct OutputObject {
 struct PendingApply {
   zwlr_output_configuration_v1* configuration = nullptr;
   std::vector<zwlr_output_configuration_head_v1*> head_settings;
-  wl_callback* sync = nullptr;
   std::function<void(ApplyResult)> answered;
 };
 
 struct OutputManagerClient::State {
-  explicit State(WaylandConnection& c) : connection(c) {}
+  State(OutputManagerClient& o, WaylandConnection& c) : client(o), connection(c) {}
   ~State();
 
   void BindOutput(const WaylandGlobal& global);
   void RemoveOutput(std::uint32_t global);
   void RemoveHead(HeadObject& head);
   void Answer(ApplyResult result);
-  void AnswerOnceRead(ApplyResult result);
+  // The heads as of this `done`, with the modes they list then.
+  void Commit();
+  void ShowHeads() { client.ShowHeads(); }
 
+  OutputManagerClient& client;
   WaylandConnection& connection;
   zwlr_output_manager_v1* manager = nullptr;
   zxdg_output_manager_v1* xdg_manager = nullptr;
   std::uint32_t serial = 0;
-  bool changed = false;
   std::vector<std::unique_ptr<HeadObject>> heads;
+  std::vector<Output> shown;  // one per head, as of the last `done`
   std::vector<std::unique_ptr<OutputObject>> outputs;
   std::unique_ptr<PendingApply> pending;
-  ApplyResult pending_result = ApplyResult::kFailed;  // what the sync's return reports
 };
 
 namespace {
@@ -75,15 +87,21 @@ namespace {
 ModeObject& Mode(void* data) { return *static_cast<ModeObject*>(data); }
 
 void ModeSize(void* data, zwlr_output_mode_v1*, std::int32_t width, std::int32_t height) {
-  Mode(data).mode.width = width;
-  Mode(data).mode.height = height;
+  Mode(data).mode.pixel_width = width;
+  Mode(data).mode.pixel_height = height;
 }
 void ModeRefresh(void* data, zwlr_output_mode_v1*, std::int32_t refresh) {
-  Mode(data).mode.refresh_mhz = refresh;
+  Mode(data).mode.refresh_millihertz = refresh;
 }
-void ModePreferred(void* data, zwlr_output_mode_v1*) { Mode(data).mode.preferred = true; }
-// A mode that goes is dropped with its head, or when the head lists it no more (done).
-void ModeFinished(void* data, zwlr_output_mode_v1*) { Mode(data).mode.width = -1; }
+void ModePreferred(void*, zwlr_output_mode_v1*) {}
+// A mode that goes is dropped at once; the heads shown keep it until the next `done`.
+void ModeFinished(void* data, zwlr_output_mode_v1* proxy) {
+  HeadObject& head = *Mode(data).head;
+  if (head.current == proxy) head.current = nullptr;
+  std::erase_if(head.modes,
+                [proxy](const std::unique_ptr<ModeObject>& mode) { return mode->proxy == proxy; });
+  zwlr_output_mode_v1_destroy(proxy);
+}
 
 constexpr zwlr_output_mode_v1_listener kModeListener = {
     .size = ModeSize, .refresh = ModeRefresh, .preferred = ModePreferred, .finished = ModeFinished};
@@ -92,7 +110,7 @@ constexpr zwlr_output_mode_v1_listener kModeListener = {
 HeadObject& Head(void* data) { return *static_cast<HeadObject*>(data); }
 
 void HeadName(void* data, zwlr_output_head_v1*, const char* name) {
-  Head(data).head.name = WaylandText(name);
+  Head(data).head.connector = WaylandText(name);
 }
 void HeadDescription(void* data, zwlr_output_head_v1*, const char* description) {
   Head(data).head.description = WaylandText(description);
@@ -100,6 +118,7 @@ void HeadDescription(void* data, zwlr_output_head_v1*, const char* description) 
 void HeadPhysicalSize(void*, zwlr_output_head_v1*, std::int32_t, std::int32_t) {}
 void HeadAddMode(void* data, zwlr_output_head_v1*, zwlr_output_mode_v1* proxy) {
   auto mode = std::make_unique<ModeObject>();
+  mode->head = &Head(data);
   mode->proxy = proxy;
   zwlr_output_mode_v1_add_listener(proxy, &kModeListener, mode.get());
   Head(data).modes.push_back(std::move(mode));
@@ -132,7 +151,7 @@ void HeadModel(void* data, zwlr_output_head_v1*, const char* model) {
   Head(data).head.model = WaylandText(model);
 }
 void HeadSerial(void* data, zwlr_output_head_v1*, const char* serial) {
-  Head(data).head.serial = WaylandText(serial);
+  Head(data).head.serial_number = WaylandText(serial);
 }
 
 constexpr zwlr_output_head_v1_listener kHeadListener = {
@@ -165,67 +184,59 @@ void ManagerHead(void* data, zwlr_output_manager_v1*, zwlr_output_head_v1* proxy
 void ManagerDone(void* data, zwlr_output_manager_v1*, std::uint32_t serial) {
   auto& state = *static_cast<State*>(data);
   state.serial = serial;
-  state.changed = true;
-  for (auto& head : state.heads) {
-    std::erase_if(head->modes, [&head](const std::unique_ptr<ModeObject>& mode) {
-      if (mode->mode.width >= 0) return false;
-      if (head->current == mode->proxy) head->current = nullptr;
-      zwlr_output_mode_v1_destroy(mode->proxy);
-      return true;
-    });
-  }
+  state.Commit();
 }
 // The compositor gave up on us: what we knew stays as it was, and no configuration is possible.
 void ManagerFinished(void* data, zwlr_output_manager_v1* manager) {
   auto& state = *static_cast<State*>(data);
   zwlr_output_manager_v1_destroy(manager);
   state.manager = nullptr;
-  state.changed = true;
+  state.ShowHeads();
 }
 
 constexpr zwlr_output_manager_v1_listener kManagerListener = {
     .head = ManagerHead, .done = ManagerDone, .finished = ManagerFinished};
 
 // --- wl_output and zxdg_output_v1
-OutputObject& Output(void* data) { return *static_cast<OutputObject*>(data); }
+OutputObject& OutputOf(void* data) { return *static_cast<OutputObject*>(data); }
 
 void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t transform) {
-  Output(data).value.transform = transform;
+  OutputOf(data).value.transform = transform;
 }
-void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                std::int32_t height, std::int32_t refresh) {
+void OutputCurrentMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
+                       std::int32_t height, std::int32_t refresh) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  NamedOutput& value = Output(data).value;
+  NamedOutput& value = OutputOf(data).value;
   value.pixel_width = width;
   value.pixel_height = height;
-  value.refresh_mhz = refresh;
+  value.refresh_millihertz = refresh;
 }
-void OutputDone(void* data, wl_output*) { Output(data).state->changed = true; }
+void OutputDone(void* data, wl_output*) { OutputOf(data).state->ShowHeads(); }
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
-  Output(data).value.integer_scale = factor;
+  OutputOf(data).value.integer_scale = factor;
 }
 void OutputName(void* data, wl_output*, const char* name) {
-  Output(data).value.name = WaylandText(name);
+  OutputOf(data).value.name = WaylandText(name);
 }
 void OutputDescription(void*, wl_output*, const char*) {}
 
 constexpr wl_output_listener kOutputListener = {.geometry = OutputGeometry,
-                                                .mode = OutputMode,
+                                                .mode = OutputCurrentMode,
                                                 .done = OutputDone,
                                                 .scale = OutputScale,
                                                 .name = OutputName,
                                                 .description = OutputDescription};
 
 void XdgPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
-  Output(data).value.logical_x = x;
-  Output(data).value.logical_y = y;
+  OutputOf(data).value.logical_x = x;
+  OutputOf(data).value.logical_y = y;
 }
 // The scale follows from the width alone.
 void XdgSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t) {
-  Output(data).value.logical_width = width;
+  OutputOf(data).value.logical_width = width;
 }
-void XdgDone(void* data, zxdg_output_v1*) { Output(data).state->changed = true; }
+void XdgDone(void* data, zxdg_output_v1*) { OutputOf(data).state->ShowHeads(); }
 void XdgName(void*, zxdg_output_v1*, const char*) {}
 void XdgDescription(void*, zxdg_output_v1*, const char*) {}
 
@@ -239,26 +250,19 @@ constexpr zxdg_output_v1_listener kXdgOutputListener = {.logical_position = XdgP
 State& ConfigurationState(void* data) { return *static_cast<State*>(data); }
 
 void ConfigurationSucceeded(void* data, zwlr_output_configuration_v1*) {
-  ConfigurationState(data).AnswerOnceRead(ApplyResult::kSucceeded);
+  ConfigurationState(data).Answer(ApplyResult::kApplied);
 }
 void ConfigurationFailed(void* data, zwlr_output_configuration_v1*) {
   ConfigurationState(data).Answer(ApplyResult::kFailed);
 }
 void ConfigurationCancelled(void* data, zwlr_output_configuration_v1*) {
-  ConfigurationState(data).AnswerOnceRead(ApplyResult::kCancelled);
+  ConfigurationState(data).Answer(ApplyResult::kCancelled);
 }
 
 constexpr zwlr_output_configuration_v1_listener kConfigurationListener = {
     .succeeded = ConfigurationSucceeded,
     .failed = ConfigurationFailed,
     .cancelled = ConfigurationCancelled};
-
-void SyncDone(void* data, wl_callback*, std::uint32_t) {
-  State& state = ConfigurationState(data);
-  state.Answer(state.pending_result);
-}
-
-constexpr wl_callback_listener kSyncListener = {.done = SyncDone};
 
 void DestroyPending(PendingApply& pending) {
   for (auto* head_setting : pending.head_settings) {
@@ -267,7 +271,6 @@ void DestroyPending(PendingApply& pending) {
   if (pending.configuration != nullptr) {
     zwlr_output_configuration_v1_destroy(pending.configuration);
   }
-  if (pending.sync != nullptr) wl_callback_destroy(pending.sync);
 }
 
 void DestroyHead(HeadObject& head) {
@@ -311,21 +314,24 @@ void OutputManagerClient::State::BindOutput(const WaylandGlobal& global) {
 }
 
 void OutputManagerClient::State::RemoveOutput(std::uint32_t global) {
-  std::erase_if(outputs, [&](const std::unique_ptr<OutputObject>& output) {
+  const auto removed = std::erase_if(outputs, [&](const std::unique_ptr<OutputObject>& output) {
     if (output->global != global) return false;
     DestroyOutput(*output);
-    changed = true;
     return true;
   });
+  if (removed > 0) ShowHeads();
 }
 
+// The head leaves what is shown at once, so that the shown heads stay the first of `heads`.
 void OutputManagerClient::State::RemoveHead(HeadObject& gone) {
-  std::erase_if(heads, [&](const std::unique_ptr<HeadObject>& head) {
-    if (head.get() != &gone) return false;
-    DestroyHead(*head);
-    changed = true;
-    return true;
-  });
+  const auto found = std::ranges::find_if(
+      heads, [&gone](const std::unique_ptr<HeadObject>& head) { return head.get() == &gone; });
+  if (found == heads.end()) return;
+  const auto index = static_cast<std::size_t>(found - heads.begin());
+  if (index < shown.size()) shown.erase(shown.begin() + static_cast<std::ptrdiff_t>(index));
+  DestroyHead(**found);
+  heads.erase(found);
+  ShowHeads();
 }
 
 void OutputManagerClient::State::Answer(ApplyResult result) {
@@ -335,18 +341,21 @@ void OutputManagerClient::State::Answer(ApplyResult result) {
   done->answered(result);
 }
 
-// The compositor sends the new state's events (after a success, or the change that made it cancel)
-// before it reads requests sent after the answer, so once a sync sent now comes back they have
-// all been read.
-void OutputManagerClient::State::AnswerOnceRead(ApplyResult result) {
-  if (!pending) return;
-  pending_result = result;
-  pending->sync = wl_display_sync(connection.display());
-  wl_callback_add_listener(pending->sync, &kSyncListener, this);
+void OutputManagerClient::State::Commit() {
+  shown.clear();
+  for (const auto& object : heads) {
+    Output head = object->head;
+    for (const auto& mode : object->modes) {
+      if (mode->proxy == object->current) head.current_mode = head.modes.size();
+      head.modes.push_back(mode->mode);
+    }
+    shown.push_back(std::move(head));
+  }
+  ShowHeads();
 }
 
 OutputManagerClient::OutputManagerClient(WaylandConnection& connection)
-    : state_(std::make_unique<State>(connection)) {
+    : state_(std::make_unique<State>(*this, connection)) {
   for (const WaylandGlobal& global : connection.Globals()) {
     if (global.interface == zwlr_output_manager_v1_interface.name && state_->manager == nullptr) {
       state_->manager = static_cast<zwlr_output_manager_v1*>(
@@ -377,31 +386,15 @@ OutputManagerClient::~OutputManagerClient() {
 
 bool OutputManagerClient::Available() const { return state_->manager != nullptr; }
 
-std::vector<OutputHead> OutputManagerClient::Heads() const {
-  std::vector<OutputHead> heads;
-  for (const auto& object : state_->heads) {
-    OutputHead head = object->head;
-    for (const auto& mode : object->modes) {
-      if (mode->mode.width < 0) continue;  // finished
-      if (mode->proxy == object->current) head.current_mode = head.modes.size();
-      head.modes.push_back(mode->mode);
-    }
-    heads.push_back(std::move(head));
-  }
-  return heads;
-}
-
-std::vector<NamedOutput> OutputManagerClient::Outputs() const {
-  std::vector<NamedOutput> outputs;
+void OutputManagerClient::ShowHeads() {
+  std::vector<NamedOutput> named;
   for (const auto& output : state_->outputs) {
-    if (!output->value.name.empty()) outputs.push_back(output->value);
+    if (!output->value.name.empty()) named.push_back(output->value);
   }
-  return outputs;
+  Show(ResolveHeads(state_->shown, named));
 }
 
-bool OutputManagerClient::TakeChanged() { return std::exchange(state_->changed, false); }
-
-void OutputManagerClient::Apply(const std::vector<HeadSetting>& settings,
+void OutputManagerClient::Apply(const std::vector<OutputSetting>& settings,
                                 std::function<void(ApplyResult)> answered) {
   if (state_->manager == nullptr || state_->pending) {
     answered(ApplyResult::kFailed);
@@ -413,9 +406,9 @@ void OutputManagerClient::Apply(const std::vector<HeadSetting>& settings,
       zwlr_output_manager_v1_create_configuration(state_->manager, state_->serial);
   zwlr_output_configuration_v1_add_listener(pending->configuration, &kConfigurationListener,
                                             state_.get());
-  for (const HeadSetting& setting : settings) {
-    if (setting.head >= state_->heads.size()) continue;
-    const HeadObject& head = *state_->heads[setting.head];
+  for (const OutputSetting& setting : settings) {
+    if (setting.output >= state_->heads.size()) continue;
+    const HeadObject& head = *state_->heads[setting.output];
     if (!setting.enabled) {
       zwlr_output_configuration_v1_disable_head(pending->configuration, head.proxy);
       continue;
@@ -423,15 +416,14 @@ void OutputManagerClient::Apply(const std::vector<HeadSetting>& settings,
     auto* configured = zwlr_output_configuration_v1_enable_head(pending->configuration, head.proxy);
     pending->head_settings.push_back(configured);
     const auto listed = std::find_if(head.modes.begin(), head.modes.end(), [&](const auto& mode) {
-      return !setting.mode.custom && mode->mode.width == setting.mode.width &&
-             mode->mode.height == setting.mode.height &&
-             mode->mode.refresh_mhz == setting.mode.refresh_mhz;
+      return !setting.mode.custom && mode->mode == setting.mode;
     });
     if (listed != head.modes.end()) {
       zwlr_output_configuration_head_v1_set_mode(configured, (*listed)->proxy);
     } else {
-      zwlr_output_configuration_head_v1_set_custom_mode(
-          configured, setting.mode.width, setting.mode.height, setting.mode.refresh_mhz);
+      zwlr_output_configuration_head_v1_set_custom_mode(configured, setting.mode.pixel_width,
+                                                        setting.mode.pixel_height,
+                                                        setting.mode.refresh_millihertz);
     }
     zwlr_output_configuration_head_v1_set_position(configured, setting.x, setting.y);
     zwlr_output_configuration_head_v1_set_transform(configured, setting.transform);

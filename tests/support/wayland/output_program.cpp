@@ -107,9 +107,11 @@ OutputProgram::Result OutputProgram::Read(std::string_view line) {
   const std::vector<std::string_view> words = Split(line, ' ');
   Result result;
   if (words.size() == 2 && words[0] == "answer" &&
-      (words[1] == "applied" || words[1] == "failed" || words[1] == "cancelled")) {
+      (words[1] == "applied" || words[1] == "failed" || words[1] == "cancelled" ||
+       words[1] == "unchanged")) {
     fail_ = words[1] == "failed";
     cancel_ = words[1] == "cancelled";
+    lie_ = words[1] == "unchanged";
     result.kind = Result::kAnswer;
     return result;
   }
@@ -164,6 +166,10 @@ bool OutputProgram::Apply(const std::vector<OutputChange>& changes) {
   if (fail_ || !valid) {
     ++failed_count_;
     return false;
+  }
+  if (lie_) {
+    ++unchanged_count_;
+    return true;
   }
   for (const OutputChange& change : changes) {
     auto& output = *std::find_if(outputs_.begin(), outputs_.end(), [&](const ProgrammedOutput& o) {

@@ -2,13 +2,14 @@
 // their modes, and whether the next configurations are applied or fail.
 //
 // Program lines (from the command line, a file or the control input):
-//   line    = "output" ws NAME (ws option)* | "remove" ws NAME | "answer" ws ("applied" | "failed"
-//   | "cancelled") option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at="
-//   X "," Y
+//   line    = "output" ws NAME (ws option)* | "remove" ws NAME
+//           | "answer" ws ("applied" | "failed" | "cancelled" | "unchanged")
+//   option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at=" X "," Y
 //           | "make=" WORD | "model=" WORD | "serial=" WORD | "eisa=" WORD | "edid=" HEX
 //           | "disabled"
 //   mode    = WIDTH "x" HEIGHT "@" MILLIHERTZ ["*"]      ("*": preferred)
-// A WORD takes "_" for a space. An "output" line naming a known output replaces it.
+// A WORD takes "_" for a space. An "output" line naming a known output replaces it. The answer
+// "unchanged" says a configuration is applied and changes nothing, as some compositors do.
 #pragma once
 
 #include <cstddef>
@@ -67,16 +68,18 @@ class OutputProgram {
   const ProgrammedOutput* Find(std::uint32_t id) const;
 
   // Applies every change when the answer policy says applied and every change names a known
-  // output and mode; false (and nothing changed) otherwise.
+  // output and mode; false (and nothing changed) otherwise. True with nothing changed when the
+  // policy says unchanged.
   bool Apply(const std::vector<OutputChange>& changes);
   int applied_count() const { return applied_count_; }
+  int unchanged_count() const { return unchanged_count_; }
   int failed_count() const { return failed_count_; }
   // True, counted, when the answer policy says the next configuration is cancelled (as if the
   // outputs had changed meanwhile); the protocols that can answer so ask before Apply.
   bool CancelsConfiguration();
   int cancelled_count() const { return cancelled_count_; }
 
-  // One line per output: NAME enabled|disabled WxH@MHZ scale=S at=X,Y
+  // One line per output: NAME enabled|disabled WxH@MILLIHERTZ scale=S at=X,Y
   std::string Describe() const;
 
  private:
@@ -84,9 +87,11 @@ class OutputProgram {
   std::uint32_t next_id_ = 1;
   bool fail_ = false;
   bool cancel_ = false;
+  bool lie_ = false;
   int applied_count_ = 0;
   int failed_count_ = 0;
   int cancelled_count_ = 0;
+  int unchanged_count_ = 0;
 };
 
 }  // namespace qozvar::testing

@@ -7,8 +7,8 @@
 // The outputs come from FILE and the LINEs (see output_program.h). Once the socket listens it
 // prints "ready". Then each line on standard input is read as a program line, or is "state"
 // (prints the outputs and "applied N failed M", then " cancelled K" once a configuration was
-// cancelled) or "quit"; every line is answered with "ok" or "error ...". End of input ends the
-// compositor.
+// cancelled and " unchanged U" once one was answered applied and left unchanged) or "quit";
+// every line is answered with "ok" or "error ...". End of input ends the compositor.
 #include <unistd.h>
 #include <wayland-server.h>
 
@@ -39,10 +39,12 @@ struct Compositor {
 std::string Perform(Compositor& compositor, const std::string& line) {
   if (line == "state") {
     const int cancelled = compositor.program.cancelled_count();
+    const int unchanged = compositor.program.unchanged_count();
     return compositor.program.Describe() + "applied " +
            std::to_string(compositor.program.applied_count()) + " failed " +
            std::to_string(compositor.program.failed_count()) +
-           (cancelled > 0 ? " cancelled " + std::to_string(cancelled) : "") + "\nok";
+           (cancelled > 0 ? " cancelled " + std::to_string(cancelled) : "") +
+           (unchanged > 0 ? " unchanged " + std::to_string(unchanged) : "") + "\nok";
   }
   if (line == "quit") {
     wl_display_terminate(compositor.display);

@@ -1,14 +1,13 @@
-#include "wlroots/services_fixture.h"
+#include "wayland/services_fixture.h"
 
 #include <cmath>
 
-#include "platform/wayland/wayland_connection.h"
 #include "support/event_pump.h"
 
 namespace qozvar::testing {
 
-void WlrootsServicesFixture::Connect(const std::string& socket_path) {
-  services_ = WlrootsDisplayServices::Create(WaylandConnection::Open(socket_path.c_str()));
+void WaylandServicesFixture::Connect(std::unique_ptr<DisplayServices> services) {
+  services_ = std::move(services);
   ASSERT_NE(services_, nullptr);
   events_ = services_->EventSource();
   ASSERT_GE(events_.fd, 0);
@@ -17,26 +16,26 @@ void WlrootsServicesFixture::Connect(const std::string& socket_path) {
             0);
 }
 
-bool WlrootsServicesFixture::PumpUntil(const std::function<bool()>& done) {
+bool WaylandServicesFixture::PumpUntil(const std::function<bool()>& done) {
   return testing::PumpUntil(events_, done, 2000);
 }
 
-void WlrootsServicesFixture::PumpFor(int duration_ms) { testing::PumpFor(events_, duration_ms); }
+void WaylandServicesFixture::PumpFor(int duration_ms) { testing::PumpFor(events_, duration_ms); }
 
-std::vector<DisplayId> WlrootsServicesFixture::Ids() {
+std::vector<DisplayId> WaylandServicesFixture::Ids() {
   std::vector<DisplayId> ids;
   EXPECT_EQ(services_->GetActiveDisplayList(8, ids), 0);
   return ids;
 }
 
-std::optional<DisplayId> WlrootsServicesFixture::IdOf(const std::string& connector) {
+std::optional<DisplayId> WaylandServicesFixture::IdOf(const std::string& connector) {
   for (const DisplayId id : Ids()) {
     if (services_->ConnectorName(id) == connector) return id;
   }
   return std::nullopt;
 }
 
-ModeHandle WlrootsServicesFixture::FindMode(DisplayId display, std::int64_t pixel_width,
+ModeHandle WaylandServicesFixture::FindMode(DisplayId display, std::int64_t pixel_width,
                                             double refresh_hz, double scale) {
   const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(display, nullptr);
   for (const ModeHandle& mode : modes.value_or(ModeArray{})) {
@@ -48,7 +47,7 @@ ModeHandle WlrootsServicesFixture::FindMode(DisplayId display, std::int64_t pixe
   return nullptr;
 }
 
-std::optional<ChangeAnswer> WlrootsServicesFixture::Change(std::vector<DisplayChange> changes) {
+std::optional<ChangeAnswer> WaylandServicesFixture::Change(std::vector<DisplayChange> changes) {
   std::optional<ChangeAnswer> answer;
   services_->RequestChange(ChangeRequest{std::move(changes), ChangePurpose::kUserChoice},
                            [&answer](ChangeAnswer given) { answer = given; });

@@ -1,4 +1,4 @@
-// What the tests of the wlroots display services share: the services on a compositor's socket,
+// What the tests of the Wayland display services share: the services on a compositor's socket,
 // their part of an event loop, and lookups by connector and mode.
 #pragma once
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/wlroots/wlroots_display_services.h"
+#include "platform/display_services.h"
 
 namespace qozvar::testing {
 
-class WlrootsServicesFixture : public ::testing::Test {
+class WaylandServicesFixture : public ::testing::Test {
  protected:
-  // Connects to the compositor at this socket path and counts the reconfiguration callbacks.
-  void Connect(const std::string& socket_path);
+  // Takes the services (a failure when null) and counts their reconfiguration callbacks.
+  void Connect(std::unique_ptr<DisplayServices> services);
 
   // Turns the services' part of an event loop until `done` holds (at most two seconds), or
   // for a while whatever happens.
@@ -32,7 +32,7 @@ class WlrootsServicesFixture : public ::testing::Test {
   // Sends the request and runs the loop until it is answered.
   std::optional<ChangeAnswer> Change(std::vector<DisplayChange> changes);
 
-  std::unique_ptr<WlrootsDisplayServices> services_;
+  std::unique_ptr<DisplayServices> services_;
   DisplayEventSource events_;
   int reconfigurations_ = 0;
 };

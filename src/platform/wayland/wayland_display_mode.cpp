@@ -1,0 +1,25 @@
+#include "platform/wayland/wayland_display_mode.h"
+
+#include <charconv>
+#include <utility>
+
+namespace qozvar::wayland {
+
+namespace {
+
+std::string KeyOf(const OutputMode& mode, double scale) {
+  char scale_text[32];
+  const auto end = std::to_chars(scale_text, scale_text + sizeof scale_text, scale).ptr;
+  return std::to_string(mode.pixel_width) + 'x' + std::to_string(mode.pixel_height) + '@' +
+         std::to_string(mode.refresh_millihertz) + '/' + std::string(scale_text, end);
+}
+
+}  // namespace
+
+WaylandDisplayMode::WaylandDisplayMode(std::string connector, const OutputMode& mode, double scale)
+    : DisplayMode(mode.pixel_width, mode.pixel_height, mode.refresh_millihertz / 1000.0, scale,
+                  KeyOf(mode, scale)),
+      connector_(std::move(connector)),
+      mode_(mode) {}
+
+}  // namespace qozvar::wayland
