@@ -15,7 +15,6 @@
 namespace qozvar {
 
 inline constexpr std::size_t kTableBuckets = 512;
-inline constexpr MenuItemId kFirstModeItemId = 2000;
 
 // A hash map keyed by text with exact comparison.
 template <typename Value>

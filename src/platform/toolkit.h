@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace qozvar {
+#include "platform/menu_item_ids.h"
 
-using MenuItemId = std::int64_t;
+namespace qozvar {
 
 inline constexpr int kMenuEvent = 1;
 inline constexpr int kDisplaysChangedEvent = 75036;
-// The id a MenuEvent carries when the system asks the program to terminate.
-inline constexpr MenuItemId kSystemQuitRequestId = -4;
-// The Quit item's id. It and the system's request are quit requests: the toolkit closes an
-// open alert for them, so that the loop can take them at once.
-inline constexpr MenuItemId kQuitItemId = 4;
 
 // ---------------------------------------------------------------------------------------
 // Images
