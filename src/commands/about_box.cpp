@@ -72,8 +72,9 @@ void ShowAboutBox(ProgramState& state) {
   }
 
   // The first button is the default one, so Return chooses "Ok".
-  const AlertRequest alert{
-      AboutMessageText(), AboutInformativeText(), {"Ok", ToUtf8(Localized(state, u"15"))}};
+  const AlertRequest alert{AboutMessageText(),
+                           AboutInformativeText(),
+                           {"Ok", ToUtf8(Localized(state, TextId::kSeeMyOtherApps))}};
   const int response = app.RunAlert(alert);
   const int about_result = kFirstAlertButton + 2 - response;
 

@@ -60,7 +60,7 @@ ChosenMode FromCatalogueEntry(const DisplayModeEntry& entry) {
           entry.pixel_width, entry.pixel_height, entry.label, entry.refresh_hz};
 }
 
-void ReportFailure(ProgramState& state, std::u16string_view text_id) {
+void ReportFailure(ProgramState& state, TextId text_id) {
   ApplicationServices& app = state.platform.app;
   app.ActivateApplication();
   app.Beep();
@@ -93,7 +93,7 @@ void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnsw
 }
 
 // Anything but the switch is reported with `text_id`.
-void ApplyChoice(ProgramState& state, ChosenMode chosen, std::u16string_view text_id) {
+void ApplyChoice(ProgramState& state, ChosenMode chosen, TextId text_id) {
   Apply(state, std::move(chosen), [&state, text_id](ChangeAnswer answer) {
     if (answer != ChangeAnswer::kApplied) ReportFailure(state, text_id);
   });
@@ -117,12 +117,12 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   if (state.modes.change_pending) return;
   const Text key = IntToText(id);
   if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
-    ApplyChoice(state, std::move(*recent), u"7");
+    ApplyChoice(state, std::move(*recent), TextId::kRecentModeSwitchFailed);
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
-  ApplyChoice(state, FromCatalogueEntry(*entry), u"8");
+  ApplyChoice(state, FromCatalogueEntry(*entry), TextId::kModeSwitchFailed);
 }
 
 }  // namespace qozvar

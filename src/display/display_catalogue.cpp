@@ -44,7 +44,7 @@ Text CleanDisplayName(Text name) {
 
 Text DisplayName(ProgramState& state, DisplayId display) {
   Text name = CleanDisplayName(FromUtf8(state.platform.displays.ScreenName(display)));
-  if (name.empty()) name = Localized(state, u"14") + DisplayKey(display);
+  if (name.empty()) name = Localized(state, TextId::kDisplayPrefix) + DisplayKey(display);
   return name;
 }
 

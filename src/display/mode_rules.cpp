@@ -8,16 +8,16 @@
 
 namespace qozvar {
 
-std::u16string_view ModeKindTextId(ModeKind kind) {
+TextId ModeKindTextId(ModeKind kind) {
   switch (kind) {
     case ModeKind::kHiDpi:
-      return u"2";
+      return TextId::kHiDpiLabel;
     case ModeKind::kScaled:
-      return u"3";
+      return TextId::kScaledLabel;
     case ModeKind::kNative:
       break;
   }
-  return u"1";
+  return TextId::kNativeLabel;
 }
 
 ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,

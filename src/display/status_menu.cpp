@@ -49,7 +49,8 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
   for (const RecentMode& recent : list->second) {
     const DisplayModeEntry* mode = FindRecentMatch(display, recent);
     if (!mode) continue;
-    if (!matched) menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"5")));
+    if (!matched)
+      menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, TextId::kMostRecentModes)));
     matched = true;
     const MenuItemId id = state.menu.next_menu_item_id++;
     AppendModeItem(menus, id, *mode);
@@ -62,7 +63,8 @@ void AppendDisplayModes(ProgramState& state, const DisplayEntry& display) {
   MenuServices& menus = state.platform.menus;
   if (display.modes.empty()) {
     // Stays enabled; its id is no command, so choosing it does nothing.
-    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"6")));
+    menus.AppendMenuItem(kNoCommandItemId,
+                         ToUtf8(Localized(state, TextId::kNoResolutionsPlaceholder)));
     return;
   }
   bool hidpi_seen = false;
@@ -81,14 +83,15 @@ void AppendDisplayModes(ProgramState& state, const DisplayEntry& display) {
 void AppendFixedItems(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kAboutItemId, ToUtf8(Localized(state, u"10") + u"Qoz-Var..."));
+  menus.AppendMenuItem(kAboutItemId,
+                       ToUtf8(Localized(state, TextId::kAboutPrefix) + u"Qoz-Var..."));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kDonationItemId, ToUtf8(Localized(state, u"11")));
+  menus.AppendMenuItem(kDonationItemId, ToUtf8(Localized(state, TextId::kBuyMeACoffee)));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kStartAtLoginItemId, ToUtf8(Localized(state, u"12")));
+  menus.AppendMenuItem(kStartAtLoginItemId, ToUtf8(Localized(state, TextId::kStartAtLogin)));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kQuitItemId,
-                       ToUtf8(Localized(state, u"13") + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
+  menus.AppendMenuItem(
+      kQuitItemId, ToUtf8(Localized(state, TextId::kQuit) + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
 }
 
 // The toolkit's calls cannot set images or disable by title, so the submenu items get their
@@ -96,7 +99,7 @@ void AppendFixedItems(ProgramState& state) {
 void DecorateSubmenus(ProgramState& state) {
   PlatformMenu* menu = state.platform.menus.NativeMenu(kStatusMenuNumber);
   if (!menu) return;
-  const std::string header = ToUtf8(Localized(state, u"5"));
+  const std::string header = ToUtf8(Localized(state, TextId::kMostRecentModes));
   const int count = menu->NumberOfItems();
   for (int i = 0; i < count; ++i) {
     PlatformMenuItem* item = menu->ItemAtIndex(i);
@@ -127,7 +130,7 @@ void BuildStatusMenu(ProgramState& state) {
   menus.NewPopupMenu(kStatusMenuNumber);
 
   if (state.menu.display_list.empty()) {
-    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"4")));
+    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, TextId::kNoDisplaysDetected)));
     DisableStatusMenuItem(state, kNoCommandItemId);
   }
   for (const DisplayEntry& display : state.menu.display_list) {
