@@ -14,7 +14,7 @@ enum class ModeKind { kNative, kHiDpi, kScaled };
 
 struct ModeClass {
   ModeKind kind;
-  int hidpi;
+  bool hidpi;
 };
 
 inline constexpr int kMaxDisplays = 8;

@@ -11,16 +11,9 @@ namespace {
 
 // The values are the catalogue entry's, not the recent entry's: a seeded recent entry has
 // pixel height 0, the mode behind it has its real one.
-void EnterRecentItem(RecentItemTables& tables, MenuItemId id, const DisplayModeEntry& mode) {
-  const Text key = IntToText(id);
-  tables.display_ids[key] = mode.display_id;
-  tables.mode_handles[key] = mode.mode;
-  tables.widths[key] = mode.width;
-  tables.heights[key] = mode.height;
-  tables.pixel_widths[key] = mode.pixel_width;
-  tables.pixel_heights[key] = mode.pixel_height;
-  tables.labels[key] = mode.label;
-  tables.refresh_rates[key] = mode.refresh_hz;
+RecentItem RecentItemFor(const DisplayModeEntry& mode) {
+  return {mode.display_id,  mode.mode,         mode.width, mode.height,
+          mode.pixel_width, mode.pixel_height, mode.label, mode.refresh_hz};
 }
 
 void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& mode) {
@@ -54,7 +47,7 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
     matched = true;
     const MenuItemId id = state.menu.next_menu_item_id++;
     AppendModeItem(menus, id, *mode);
-    EnterRecentItem(state.menu.recent_item_tables, id, *mode);
+    state.menu.recent_item_tables.insert_or_assign(id, RecentItemFor(*mode));
   }
   if (matched && !display.modes.empty()) menus.AppendMenuSeparator();
 }
@@ -123,7 +116,7 @@ void DecorateSubmenus(ProgramState& state) {
 
 void BuildStatusMenu(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
-  state.menu.recent_item_tables.Clear();
+  state.menu.recent_item_tables.clear();
   BuildDisplayList(state);
 
   if (menus.HasMenu(kStatusMenuNumber)) menus.ReleaseMenu(kStatusMenuNumber);
