@@ -42,8 +42,7 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
   for (const RecentMode& recent : list->second) {
     const DisplayModeEntry* mode = FindRecentMatch(display, recent);
     if (!mode) continue;
-    if (!matched)
-      menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, TextId::kMostRecentModes)));
+    if (!matched) menus.AppendMenuHeader(ToUtf8(Localized(state, TextId::kMostRecentModes)));
     matched = true;
     const MenuItemId id = state.menu.next_menu_item_id++;
     AppendModeItem(menus, id, *mode);
@@ -87,27 +86,18 @@ void AppendFixedItems(ProgramState& state) {
       kQuitItemId, ToUtf8(Localized(state, TextId::kQuit) + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
 }
 
-// The toolkit's calls cannot set images or disable by title, so the submenu items get their
-// display symbols and the recent-section headers are disabled on the platform menu itself.
+// The toolkit's calls cannot set images, so the submenu items get their display symbols on the
+// platform menu itself.
 void DecorateSubmenus(ProgramState& state) {
   PlatformMenu* menu = state.platform.menus.NativeMenu(kStatusMenuNumber);
   if (!menu) return;
-  const std::string header = ToUtf8(Localized(state, TextId::kMostRecentModes));
   const int count = menu->NumberOfItems();
   for (int i = 0; i < count; ++i) {
     PlatformMenuItem* item = menu->ItemAtIndex(i);
-    if (!item) continue;
-    PlatformMenu* submenu = item->Submenu();
-    if (!submenu) continue;
+    if (!item || !item->Submenu()) continue;
     const auto index = static_cast<std::size_t>(i);
     if (index < state.menu.display_list.size() && state.menu.display_list[index].image) {
       item->SetImage(state.menu.display_list[index].image);
-    }
-    submenu->SetAutoenablesItems(false);
-    const int sub_count = submenu->NumberOfItems();
-    for (int j = 0; j < sub_count; ++j) {
-      PlatformMenuItem* sub_item = submenu->ItemAtIndex(j);
-      if (sub_item && sub_item->Title() == header) sub_item->SetEnabled(false);
     }
   }
 }

@@ -83,6 +83,9 @@ class MenuServices {
   // Every "&" is removed; a TAB splits title and shortcut ("Cmd+Q"). Choosing the item posts
   // a MenuEvent with `id`, merged with an equal one still last in the queue.
   virtual void AppendMenuItem(MenuItemId id, const std::string& text) = 0;
+  // A section's heading: a disabled item with kNoCommandItemId that posts nothing; the
+  // platform menu never enables it on its own.
+  virtual void AppendMenuHeader(const std::string& text) = 0;
   virtual void AppendMenuSeparator() = 0;
   virtual void BeginSubmenu(const std::string& title) = 0;  // title loses every "&" too
   virtual void EndSubmenu() = 0;
