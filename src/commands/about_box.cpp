@@ -67,7 +67,6 @@ void ShowAboutBox(ProgramState& state) {
       app.LoadSound(FolderOf(ExecutablePath(state.paths.argv0)) + state.paths.sound_relative_path);
   if (state.current_sound != nullptr) {
     state.current_sound->SetLoops(false);
-    state.current_sound->SetCurrentTime(0.0);
     state.current_sound->Play();
   }
 

@@ -70,6 +70,9 @@ class PlatformMenu {
   virtual int NumberOfItems() const = 0;
   virtual PlatformMenuItem* ItemAtIndex(int index) = 0;       // null when out of range
   virtual PlatformMenuItem* ItemWithTag(MenuItemId tag) = 0;  // this menu's own items only
+  // Whether the menu enables its items by itself whenever it opens, as AppKit's menus do unless
+  // told not to; a disabled item stays disabled only with false. Qt's menus never do, so the Qt
+  // menu does nothing here.
   virtual void SetAutoenablesItems(bool autoenables) = 0;
 };
 
@@ -124,8 +127,10 @@ class StatusItem {
   virtual ~StatusItem() = default;
   virtual void SetImage(const Image* image) = 0;  // the item keeps its own reference
   virtual void SetVisible(bool visible) = 0;
-  virtual void SetHighlightMode(bool highlight) = 0;
-  virtual void SetLength(double length) = 0;  // -1 variable, -2 square
+  // The item's width in the bar: -1 variable (as wide as its image), -2 square. AppKit's
+  // menu bar sizes an item by it; a Linux tray gives every item its own square, so the Qt item
+  // does nothing with it.
+  virtual void SetLength(double length) = 0;
   virtual void SetMenu(PlatformMenu* menu) = 0;
 };
 
@@ -143,8 +148,7 @@ class Sound {
  public:
   virtual ~Sound() = default;
   virtual void SetLoops(bool loops) = 0;
-  virtual void SetCurrentTime(double seconds) = 0;
-  virtual void Play() = 0;  // asynchronous; no audio device means silence
+  virtual void Play() = 0;  // from the start, asynchronous; no audio device means silence
   virtual void Stop() = 0;
 };
 
@@ -172,9 +176,11 @@ struct AlertRequest {
 class ApplicationServices {
  public:
   virtual ~ApplicationServices() = default;
-  virtual void Startup() = 0;                        // the toolkit's own start-up
-  virtual void Cleanup() = 0;                        // end-of-program clean-up
-  virtual void SetAccessoryActivationPolicy() = 0;   // no Dock/taskbar entry
+  virtual void Startup() = 0;  // the toolkit's own start-up
+  virtual void Cleanup() = 0;  // end-of-program clean-up
+  // No Dock or taskbar entry. AppKit gives every program one unless told otherwise; on Linux a
+  // program without a window has none, so the Qt toolkit does nothing here.
+  virtual void SetAccessoryActivationPolicy() = 0;
   virtual UserDefaults* StandardUserDefaults() = 0;  // null when there are none
 
   virtual StatusBar* SystemStatusBar() = 0;  // null when the desktop has none
