@@ -107,7 +107,9 @@ class MenuServices {
 class EventServices {
  public:
   virtual ~EventServices() = default;
-  virtual void OpenHiddenWindow() = 0;  // window 0, never shown, no title, zero size
+  // Window 0, never shown, no title, zero size: for toolkits that route events through a
+  // window of the program's own. Qt's loop needs none, so the Qt toolkit only keeps the flag.
+  virtual void OpenHiddenWindow() = 0;
   virtual bool HasHiddenWindow() const = 0;
   virtual void CloseHiddenWindow() = 0;
   // Blocks, dispatching platform events, until the program's queue has an event; returns
