@@ -66,8 +66,9 @@ int RunCommand(const qozvar::CommandLine& line) {
         reply->status == qozvar::CommandStatus::kDone) {
       qozvar::FakeDisplayServices no_displays;
       CommandState texts(no_displays);
-      reply->text = qozvar::ListingText(qozvar::ListingFromJson(texts.state, reply->text),
-                                        qozvar::ToUtf8(qozvar::Localized(texts.state, u"5")));
+      reply->text = qozvar::ListingText(
+          qozvar::ListingFromJson(texts.state, reply->text),
+          qozvar::ToUtf8(qozvar::Localized(texts.state, qozvar::TextId::kMostRecentModes)));
     }
     return Report(line, *reply);
   }

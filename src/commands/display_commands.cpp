@@ -93,7 +93,8 @@ const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wante
 CommandReply ListDisplaysCommand(ProgramState& state, bool json) {
   const std::vector<ListedDisplay> displays = DescribeDisplays(state);
   return {CommandStatus::kDone,
-          json ? ListingJson(displays) : ListingText(displays, ToUtf8(Localized(state, u"5")))};
+          json ? ListingJson(displays)
+               : ListingText(displays, ToUtf8(Localized(state, TextId::kMostRecentModes)))};
 }
 
 void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,

@@ -20,7 +20,7 @@ ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
           entry.pixel_height,
           entry.refresh_hz,
           EnglishLabel(state, entry.label),
-          entry.current != 0};
+          entry.current};
 }
 
 ListedMode FromRecent(const ProgramState& state, const RecentMode& recent) {

@@ -27,7 +27,7 @@ TEST(ListingFromJson, GivesTheRecentModesTheTitlesOfTheListingWithoutTheTray) {
   BuildDisplayList(state);
 
   const std::vector<ListedDisplay> here = DescribeDisplays(state);
-  const std::string heading = ToUtf8(Localized(state, u"5"));
+  const std::string heading = ToUtf8(Localized(state, TextId::kMostRecentModes));
   const std::string text = ListingText(here, heading);
   ASSERT_NE(text.find("  Most recent display modes:\n    1920x1080 - Native @ 60.00 Hz\n"),
             std::string::npos)

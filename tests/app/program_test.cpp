@@ -109,7 +109,7 @@ TEST_F(SpineTest, ShutsDownInItsFixedOrderAndReleasesEveryModeHandle) {
   EXPECT_TRUE(state.menu.display_list.empty());
   EXPECT_TRUE(state.modes.recent_mode_lists.empty());
   EXPECT_TRUE(state.text_map.empty());
-  EXPECT_TRUE(state.menu.recent_item_tables.mode_handles.empty());
+  EXPECT_TRUE(state.menu.recent_item_tables.empty());
   EXPECT_EQ(state.status.status_item, nullptr);
   EXPECT_EQ(state.modes.mode_list_options, nullptr);
   EXPECT_TRUE(app.LastStatusItem()->removed);
