@@ -8,11 +8,12 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace qozvar {
 namespace {
@@ -27,19 +28,22 @@ struct HeldMessage {
   QString text;
 };
 
+// What the one guard holds, for Qt's message handler and the exit handler, which take no
+// object. It lives as long as the process: Qt's threads may still be in the handler when the
+// guard goes, and an exit handler cannot be removed.
 struct Guarded {
+  std::atomic<bool> active{false};
+  std::atomic<QtMessageHandler> previous_handler{nullptr};
+  bool exit_handler_registered = false;
+  // Main thread only.
   std::function<std::optional<int>()> last_word;
   std::function<bool()> display_system_gone;
-  QtMessageHandler previous_handler = nullptr;
   std::optional<std::optional<int>> spoken;  // the last word's status, once it has run
-  std::mutex mutex;                          // guards `held`
+  // Any thread.
+  std::mutex mutex;
   std::optional<HeldMessage> held;
 };
-
-// What the one guard holds, for Qt's message handler and the exit handler, which take no
-// object; null while no guard is there (an exit handler cannot be removed).
-Guarded* guarded = nullptr;
-bool exit_handler_registered = false;
+Guarded guarded;
 
 // Qt's reader thread waits this long for the main thread to end the process; should the main
 // thread be stuck, Qt then ends it as it would have.
@@ -67,89 +71,100 @@ bool QtConnectionBroke() {
   return false;
 }
 
-void ShowWithThePreviousHandler(const HeldMessage& message) {
-  const QMessageLogContext context(message.file.constData(), message.line,
-                                   message.function.constData(), message.category.constData());
-  guarded->previous_handler(message.type, context, message.text);
+// The handler before ours (Qt's default one, when there was none) shows Qt's messages.
+void ShowAsQtWould(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (const QtMessageHandler previous = guarded.previous_handler.load()) {
+    previous(type, context, text);
+  }
+}
+
+// On the main thread: the last word's status, running it the first time.
+std::optional<int> Spoken() {
+  if (!guarded.spoken) guarded.spoken = guarded.last_word();
+  return *guarded.spoken;
 }
 
 // On the main thread: the program's word (once), then Qt's held warning, then the end.
 [[noreturn]] void EndTheProcess() {
-  if (!guarded->spoken) guarded->spoken = guarded->last_word();
+  const std::optional<int> status = Spoken();
   std::optional<HeldMessage> held;
   {
-    const std::lock_guard lock(guarded->mutex);
-    held.swap(guarded->held);
+    const std::lock_guard lock(guarded.mutex);
+    held.swap(guarded.held);
   }
-  if (held) ShowWithThePreviousHandler(*held);
+  if (held) {
+    const QMessageLogContext context(held->file.constData(), held->line, held->function.constData(),
+                                     held->category.constData());
+    ShowAsQtWould(held->type, context, held->text);
+  }
   std::fflush(nullptr);
-  _exit(guarded->spoken->value_or(1));
+  _exit(status.value_or(1));
 }
 
 // Qt's reader thread is about to end the process: the main thread ends it instead, as soon as
 // it turns its loop or ends its run; this thread waits.
 void HoldQtsReader(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   {
-    const std::lock_guard lock(guarded->mutex);
-    if (!guarded->held) {
-      guarded->held = HeldMessage{type,
-                                  QByteArray(context.file),
-                                  QByteArray(context.function),
-                                  QByteArray(context.category),
-                                  context.line,
-                                  text};
+    const std::lock_guard lock(guarded.mutex);
+    if (!guarded.held) {
+      guarded.held = HeldMessage{type,
+                                 QByteArray(context.file),
+                                 QByteArray(context.function),
+                                 QByteArray(context.category),
+                                 context.line,
+                                 text};
     }
   }
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [] { EndTheProcess(); }, Qt::QueuedConnection);
-  std::mutex never_notified;
-  std::unique_lock lock(never_notified);
-  std::condition_variable().wait_for(lock, kLongestHold);
+  std::this_thread::sleep_for(kLongestHold);
 }
 
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (guarded != nullptr && type != QtDebugMsg && type != QtInfoMsg && QtConnectionBroke()) {
+  if (guarded.active && type != QtDebugMsg && type != QtInfoMsg && QtConnectionBroke()) {
     if (!OnMainThread()) {
       HoldQtsReader(type, context, text);
-    } else if (!guarded->spoken) {
-      guarded->spoken = guarded->last_word();
-      guarded->previous_handler(type, context, text);
-      if (*guarded->spoken) EndTheProcess();
+    } else if (!guarded.spoken) {
+      const std::optional<int> status = Spoken();
+      ShowAsQtWould(type, context, text);
+      if (status) EndTheProcess();
       return;
     }
   }
-  // The handler before ours (Qt's default one, when there was none) shows Qt's message.
-  if (guarded != nullptr) guarded->previous_handler(type, context, text);
+  ShowAsQtWould(type, context, text);
 }
 
 // Status 0 is main's own return, after the guard has gone; any other comes from inside.
 void OnExit(int status, void*) {
-  if (status == 0 || guarded == nullptr || guarded->spoken || !OnMainThread()) return;
-  guarded->spoken = guarded->last_word();
-  if (*guarded->spoken) EndTheProcess();
+  if (status == 0 || !guarded.active || guarded.spoken || !OnMainThread()) return;
+  if (Spoken()) EndTheProcess();
 }
 
 }  // namespace
 
 QtExitGuard::QtExitGuard(std::function<std::optional<int>()> last_word,
                          std::function<bool()> display_system_gone) {
-  guarded = new Guarded;
-  guarded->last_word = std::move(last_word);
-  guarded->display_system_gone = std::move(display_system_gone);
-  guarded->previous_handler = qInstallMessageHandler(&OnQtMessage);
-  if (!exit_handler_registered) exit_handler_registered = on_exit(&OnExit, nullptr) == 0;
+  guarded.last_word = std::move(last_word);
+  guarded.display_system_gone = std::move(display_system_gone);
+  guarded.spoken.reset();
+  guarded.previous_handler = qInstallMessageHandler(&OnQtMessage);
+  if (!guarded.exit_handler_registered) {
+    guarded.exit_handler_registered = on_exit(&OnExit, nullptr) == 0;
+  }
+  guarded.active = true;
 }
 
 QtExitGuard::~QtExitGuard() {
   bool held = false;
   {
-    const std::lock_guard lock(guarded->mutex);
-    held = guarded->held.has_value();
+    const std::lock_guard lock(guarded.mutex);
+    held = guarded.held.has_value();
   }
-  if (held || guarded->display_system_gone() || QtConnectionBroke()) EndTheProcess();
-  qInstallMessageHandler(guarded->previous_handler);
-  delete guarded;
-  guarded = nullptr;
+  if (held || guarded.display_system_gone() || QtConnectionBroke()) EndTheProcess();
+  guarded.active = false;
+  qInstallMessageHandler(guarded.previous_handler.load());
+  guarded.last_word = nullptr;
+  guarded.display_system_gone = nullptr;
 }
 
 }  // namespace qozvar
