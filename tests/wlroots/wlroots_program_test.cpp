@@ -161,8 +161,7 @@ TEST_F(WlrootsProgramTest, SwayGoneEndsTheRunAsQuitDoesEveryTime) {
     EXPECT_TRUE(after.starts_with("qoz-var: the display system went away\n")) << after;
     const std::string recent =
         e2e::ReadFile(environment_.at("XDG_CONFIG_HOME") + "/com.tamo.QozVar.prefs");
-    EXPECT_NE(recent.find("mode_1 = 1920|1080|1920|0|Native|60.00\n"), std::string::npos)
-        << recent;
+    EXPECT_NE(recent.find("mode_1 = 1920|1080|1920|0|Native|60.00\n"), std::string::npos) << recent;
   }
 }
 
