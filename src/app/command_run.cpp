@@ -1,7 +1,5 @@
 #include "app/command_run.h"
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +7,7 @@
 #include "app/program.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "platform/display_event_pump.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {
@@ -28,18 +27,10 @@ Text LanguageFromEnvironment() {
 // tray's loop would, until the answer is in or the display system has been silent too long.
 void WaitForTheAnswer(ProgramState& state, const std::optional<CommandReply>& reply) {
   constexpr auto kLongestWait = std::chrono::seconds(20);
-  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   DisplayServices& displays = state.platform.displays;
-  const DisplayEventSource events = displays.EventSource();
-  while (!reply && !displays.IsBroken()) {
-    if (events.before_sleep) events.before_sleep();
-    if (reply || events.fd < 0 || !events.on_readable) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd watched{events.fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) return;
-    events.on_readable();
-  }
+  PumpDisplayEvents(
+      displays.EventSource(), [&] { return reply.has_value() || displays.IsBroken(); },
+      std::chrono::steady_clock::now() + kLongestWait);
 }
 
 }  // namespace
