@@ -14,7 +14,9 @@
 namespace qozvar::testing {
 namespace {
 
-CommandLine Parse(std::vector<std::string_view> arguments) { return ParseCommandLine(arguments); }
+CommandLine Parse(std::vector<std::string_view> arguments) {
+  return ParseCommandLine(arguments, CommandTextsFor(u"en"));
+}
 
 TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
   struct Case {
