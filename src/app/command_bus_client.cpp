@@ -88,9 +88,15 @@ class Deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
-// The bus's Hello, as dbus_bus_register sends it but within the deadline: a stopped bus must not
-// hold the command for libdbus' default 25 s.
+// The connection's authentication and the bus's Hello, as dbus_bus_register does them but within
+// the deadline: libdbus would wait for a stopped bus's authentication without a limit, and for
+// its Hello 25 s.
 bool Register(DBusConnection* bus, const Deadline& deadline, Error& error) {
+  while (!dbus_connection_get_is_authenticated(bus)) {
+    if (deadline.Passed() || !dbus_connection_read_write(bus, deadline.MillisecondsLeft())) {
+      return false;
+    }
+  }
   const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
                                                    DBUS_INTERFACE_DBUS, "Hello"));
   if (!hello) return false;
@@ -161,8 +167,9 @@ std::vector<ListedMode> ReadModes(const nlohmann::json& modes) {
 }  // namespace
 
 std::string SessionBusAddress(const SelectionOwnerText& announced) {
-  const std::string_view session = EnvironmentValue("DBUS_SESSION_BUS_ADDRESS");
-  if (!session.empty()) return WithoutAutolaunch(session);
+  // An address of autolaunch entries alone asks for the bus the X display announces.
+  const std::string session = WithoutAutolaunch(EnvironmentValue("DBUS_SESSION_BUS_ADDRESS"));
+  if (!session.empty()) return session;
   if (const std::string_view runtime = EnvironmentValue("XDG_RUNTIME_DIR"); !runtime.empty()) {
     const std::string user_bus = std::string(runtime) + "/bus";
     struct stat status {};

@@ -20,9 +20,10 @@ inline constexpr std::chrono::seconds kTrayWait{5};
 using SelectionOwnerText =
     std::function<std::string(const std::string& selection, const std::string& property)>;
 
-// The session bus as libdbus finds it, without ever starting one: DBUS_SESSION_BUS_ADDRESS, else
-// the user bus at $XDG_RUNTIME_DIR/bus, else the bus that dbus-launch announces on the X
-// display (`announced`: null without X). Empty when there is none, and then no tray to ask.
+// The session bus as libdbus finds it, without ever starting one: DBUS_SESSION_BUS_ADDRESS
+// (without its autolaunch entries), else the user bus at $XDG_RUNTIME_DIR/bus, else the bus that
+// dbus-launch announces on the X display (`announced`: null without X). Empty when there is
+// none, and then there is no tray to ask.
 std::string SessionBusAddress(const SelectionOwnerText& announced);
 
 // The tray's answer, within kTrayWait; nullopt when no tray runs on that bus (or there is no bus),
