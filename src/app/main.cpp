@@ -112,8 +112,8 @@ int BecomeTheTray(char** argv, CommandState& texts) {
   std::string tray = qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
   argv[0] = tray.data();
   execv(tray.c_str(), argv);
-  PrintError(
-      texts.texts().Say(qozvar::CommandText::kCannotStartTray, {tray, std::strerror(errno)}));
+  const std::string why = std::strerror(errno);
+  PrintError(texts.texts().Say(qozvar::CommandText::kCannotStartTray, {tray, why}));
   return 1;
 }
 
