@@ -261,6 +261,19 @@ TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRec
       << text;
 }
 
+// A name from a tray's answer or a display may hold anything; the text listing keeps one line per
+// item and shows no control character raw.
+TEST(DisplayListingText, ShowsControlCharactersInNamesAndTitlesEscaped) {
+  ListedDisplay display;
+  display.name = "Desk\x1B[2J\nFake (DP-9)";
+  display.connector = "DP-1\x07";
+  display.modes.push_back({"1280x720 \xC2\x9B Native", 1280, 720, 1280, 720, 60.0, "Native", true});
+  const ListedDisplay displays[] = {display};
+  EXPECT_EQ(ListingText(displays, "Most recent display modes"),
+            "Desk\\x1B[2J\\x0AFake (DP-9) (DP-1\\x07)\n"
+            "  * 1280x720 \\u009B Native\n");
+}
+
 TEST(DisplayListingJson, EscapesStringsAndWritesNumbersInTheCForm) {
   ListedDisplay display;
   display.id = -5;
