@@ -52,6 +52,13 @@ std::vector<std::string> ProcessesOfHome(const std::filesystem::path& home) {
   return found;
 }
 
+// A process the test started that has no parent here (a daemon): ended by its id at the end
+// of the test, whatever happens on the way.
+struct EndedOnExit {
+  pid_t pid;
+  ~EndedOnExit() { kill(pid, SIGTERM); }
+};
+
 // The machine's id as D-Bus reads it; empty when it has none.
 std::string MachineId() {
   for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
@@ -326,7 +333,7 @@ TEST_F(CommandLine, WithoutASessionBusAddressTheBusTheXDisplayAnnouncesLeadsToTh
       desktop_->environment());
   ASSERT_EQ(started.exit_status, 0) << started.output;
   const std::string address = started.output.substr(0, started.output.find('\n'));
-  const pid_t bus_pid = std::stoi(started.output.substr(address.size() + 1));
+  const EndedOnExit bus{std::stoi(started.output.substr(address.size() + 1))};
   const std::string selection =
       "_DBUS_SESSION_BUS_SELECTION_" + std::string(getpwuid(getuid())->pw_name) + "_" + machine;
   TrayProgram announcer({QOZVAR_DESKTOP_TOOLS_DIR "/qozvar-xtool", "announce", selection,
@@ -359,7 +366,6 @@ TEST_F(CommandLine, WithoutASessionBusAddressTheBusTheXDisplayAnnouncesLeadsToTh
 
   program_->Terminate();
   EXPECT_EQ(program_->WaitForExit(), 0);
-  kill(bus_pid, SIGTERM);
 }
 
 // A stopped tray once held a command for 120 s; it gets 5 s, and the command says so.
