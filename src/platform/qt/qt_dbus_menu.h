@@ -41,6 +41,8 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
 
   // The folders that hold icons by name, for hosts that look there.
   void SetIconThemePath(const QStringList& folders) { icon_theme_path_ = folders; }
+  // Whether items carry their key shortcuts (they do unless told otherwise).
+  void SetShowsShortcuts(bool shows) { shows_shortcuts_ = shows; }
   // The root's items were replaced or changed: hosts are told to read the layout again.
   void Changed();
 
@@ -85,6 +87,7 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
 
   QMenu& root_;
   QStringList icon_theme_path_;
+  bool shows_shortcuts_ = true;
   uint revision_ = 1;
   int next_id_ = 1;
   QHash<QAction*, int> ids_;
