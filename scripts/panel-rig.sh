@@ -24,10 +24,13 @@ panel_is_up() {
   "$tools/qozvar-xtool" windows | grep -q " $1 "
 }
 
-# The window manager has taken the panel's strut out of the work area, as a desktop session
-# has by the time programs start (programs place menus against it).
+# The window manager has taken the panel's strut out of the work area (at whichever edge), as a
+# desktop session has by the time programs start (programs place menus against it).
 panel_strut_reserved() {
-  xprop -root _NET_WORKAREA | grep -qE '= 0, [1-9][0-9]*,'
+  local area whole
+  area=$(xprop -root _NET_WORKAREA | sed -n 's/^[^=]*= \([0-9]*, [0-9]*, [0-9]*, [0-9]*\).*/\1/p')
+  whole=$(xprop -root _NET_DESKTOP_GEOMETRY | sed -n 's/^[^=]*= \([0-9]*\), \([0-9]*\).*/0, 0, \1, \2/p')
+  [ -n "$area" ] && [ -n "$whole" ] && [ "$area" != "$whole" ]
 }
 
 # xfce4-panel reads its layout from xfconf, whose files live in XDG_CONFIG_HOME: one panel at
@@ -157,6 +160,7 @@ start() {
 stop() {
   # The panel's plugins and xfconfd run in its process group (spawn made it a session).
   stop_group "$dir/panel.pid"
+  stop_group "$dir/watcher.pid"
   stop_group "$dir/wm.pid"
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }
