@@ -96,8 +96,11 @@ TEST_F(EndToEnd, AFloodOfUnreadCommandCallsLeavesTheMenuAnsweredAndTheMemoryGive
     std::this_thread::sleep_for(milliseconds(20));
   }
   sender.join();
-  flood.Leave();
   ASSERT_EQ(sent, kUnreadCalls);
+  // Another caller is served while the peer stays.
+  const CommandResult listed = RunCommand({ProgramUnderTest(), "list"}, desktop_->environment());
+  EXPECT_EQ(listed.exit_status, 0) << listed.output;
+  flood.Leave();
 
   long rss_after = 0;
   WaitUntil([&] { return (rss_after = ResidentKib(program_->pid())) < rss_before + kKeptKib; },
@@ -109,9 +112,6 @@ TEST_F(EndToEnd, AFloodOfUnreadCommandCallsLeavesTheMenuAnsweredAndTheMemoryGive
             << " MiB at most, " << rss_after / 1024 << " MiB after\n";
   EXPECT_LE(waits.back(), kMenuBound);
   EXPECT_LT(rss_after, rss_before + kKeptKib);
-  // Another caller is served as before.
-  const CommandResult listed = RunCommand({ProgramUnderTest(), "list"}, desktop_->environment());
-  EXPECT_EQ(listed.exit_status, 0) << listed.output;
 }
 
 }  // namespace
