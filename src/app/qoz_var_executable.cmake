@@ -44,8 +44,8 @@ target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_
 target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# The tray and its D-Bus interface (QtDBus, the tray's own bus connection), whose adaptor is
-# generated from the interface's XML.
+# The tray and its D-Bus interface (QtDBus, on a session-bus connection of its own), whose
+# adaptor is generated from the interface's XML.
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 set(QOZVAR_COMMAND_BUS_XML ${PROJECT_SOURCE_DIR}/data/com.tamo.QozVar1.xml)
 set(QOZVAR_COMMAND_BUS_ADAPTOR "")
@@ -59,8 +59,7 @@ add_executable(qoz-var-tray
   ${QOZVAR_COMMAND_BUS_ADAPTOR})
 target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice)
 target_include_directories(qoz-var-tray PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-set_target_properties(qoz-var-tray PROPERTIES AUTOMOC ON)
-set_target_properties(qoz-var-tray PROPERTIES
+set_target_properties(qoz-var-tray PROPERTIES AUTOMOC ON
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
 
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
