@@ -1,6 +1,7 @@
 // A bus peer that floods the tray's command interface with calls and never reads the answers:
 // the menu stays answered while it floods, and the tray gives the memory back once it has left.
 
+#include <QDBusPendingCall>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,8 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr int kUnreadCalls = 100'000;
+// The calls of one caller that the tray lets wait at once.
+constexpr int kMaxWaitingCalls = 8;
 // How long a shell may wait for the menu whatever one peer does.
 constexpr milliseconds kMenuBound{100};
 // What the tray may keep of the flood once the peer has left.
@@ -112,6 +115,38 @@ TEST_F(EndToEnd, AFloodOfUnreadCommandCallsLeavesTheMenuAnsweredAndTheMemoryGive
             << " MiB at most, " << rss_after / 1024 << " MiB after\n";
   EXPECT_LE(waits.back(), kMenuBound);
   EXPECT_LT(rss_after, rss_before + kKeptKib);
+}
+
+// One connection sends many calls at once without waiting: the tray takes as many as may wait
+// and refuses the rest at once with LimitsExceeded; a call of a form the interface does not
+// declare is refused by name.
+TEST_F(EndToEnd, CallsPastACallersBudgetAreRefusedAtOnce) {
+  StartDesktop();
+  Launch();
+  std::vector<QDBusPendingCall> calls;
+  for (int i = 0; i < 3 * kMaxWaitingCalls; ++i) {
+    calls.push_back(bus_->asyncCall(QDBusMessage::createMethodCall(
+        "com.tamo.QozVar", "/com/tamo/QozVar", "com.tamo.QozVar1", "List")));
+  }
+  int answered = 0;
+  int refused = 0;
+  for (QDBusPendingCall& call : calls) {
+    call.waitForFinished();
+    if (!call.isError()) {
+      ++answered;
+    } else if (call.error().type() == QDBusError::LimitsExceeded) {
+      ++refused;
+    }
+  }
+  EXPECT_GE(answered, kMaxWaitingCalls);
+  EXPECT_GE(refused, kMaxWaitingCalls);
+  EXPECT_EQ(answered + refused, 3 * kMaxWaitingCalls);
+
+  QDBusMessage one_argument = QDBusMessage::createMethodCall("com.tamo.QozVar", "/com/tamo/QozVar",
+                                                             "com.tamo.QozVar1", "SetMode");
+  one_argument << QString("DUMMY1");
+  EXPECT_EQ(bus_->call(one_argument).errorName().toStdString(),
+            "org.freedesktop.DBus.Error.UnknownMethod");
 }
 
 }  // namespace
