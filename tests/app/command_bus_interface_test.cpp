@@ -1,7 +1,8 @@
 // The command line's calls against the interface as data/com.tamo.QozVar1.xml declares it: on
 // a private bus, a stand-in tray answers only what the file declares, with the values of the
-// file's out arguments, and the client must read every answer.
+// file's out arguments, and the qoz-var program must read every answer.
 #include <dbus/dbus.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,8 +16,6 @@
 #include <thread>
 
 #include "app/command_bus.h"
-#include "app/command_bus_client.h"
-#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 extern char** environ;
@@ -103,6 +102,8 @@ class StandInTray {
   StandInTray& operator=(const StandInTray&) = delete;
 
   bool owns_name() const { return owns_name_; }
+  // The calls answered as the file declares them.
+  int answered() const { return answered_; }
 
  private:
   void Serve() {
@@ -128,6 +129,7 @@ class StandInTray {
     } else if (method->second.out.find_first_not_of("si") != std::string::npos) {
       reply = dbus_message_new_error(call, DBUS_ERROR_FAILED, "the stand-in answers s and i only");
     } else {
+      ++answered_;
       reply = dbus_message_new_method_return(call);
       const char* empty = "";
       const dbus_int32_t zero = 0;
@@ -145,33 +147,53 @@ class StandInTray {
   DBusConnection* connection_ = nullptr;
   bool owns_name_ = false;
   std::atomic<bool> stop_ = false;
+  std::atomic<int> answered_ = 0;
   std::thread thread_;
 };
+
+// Runs the qoz-var program with only this environment (no display: a command the stand-in does
+// not answer fails instead of running in this process); its exit status, -1 for a death.
+int RunProgram(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::string& output) {
+  std::vector<char*> argv{const_cast<char*>(QOZVAR_PROGRAM)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST(CommandBusInterface, EveryCommandAsksForADeclaredMethodAndReadsItsAnswer) {
   const ScratchFolder folder("command-bus");
   const PrivateBus bus(folder);
   const std::map<std::string, Method> methods = DeclaredMethods();
   ASSERT_FALSE(methods.empty()) << "no methods read from " << QOZVAR_COMMAND_BUS_XML;
-  const StandInTray tray(bus.address(), methods);
+  StandInTray tray(bus.address(), methods);
   ASSERT_TRUE(tray.owns_name()) << "no private bus at " << bus.address();
-  const ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
 
-  CommandLine list;
-  list.kind = CommandKind::kList;
-  list.json = true;
-  CommandLine set;
-  set.kind = CommandKind::kSet;
-  set.display = "DP-1";
-  set.mode = "1280x720";
-  CommandLine restore;
-  restore.kind = CommandKind::kRestore;
-  for (const CommandLine& command : {list, set, restore}) {
-    const std::optional<CommandReply> reply = AskRunningTray(command);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, CommandStatus::kDone) << reply->text;
-    EXPECT_EQ(reply->text, "");
+  const std::vector<std::string> environment = {
+      "DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "HOME=" + folder.Path(),
+      "XDG_CONFIG_HOME=" + folder.Path(), "XDG_RUNTIME_DIR=" + folder.Path(), "PATH=/usr/bin:/bin"};
+  const std::vector<std::string> commands[] = {
+      {"list", "--json"}, {"set", "DP-1", "1280x720"}, {"restore"}};
+  for (const std::vector<std::string>& command : commands) {
+    EXPECT_EQ(RunProgram(command, environment, folder / "output"), 0)
+        << command[0] << ":\n"
+        << ReadWholeFile(folder / "output");
   }
+  EXPECT_EQ(tray.answered(), 3);
 }
 
 }  // namespace
