@@ -160,7 +160,6 @@ start() {
 stop() {
   # The panel's plugins and xfconfd run in its process group (spawn made it a session).
   stop_group "$dir/panel.pid"
-  stop_group "$dir/watcher.pid"
   stop_group "$dir/wm.pid"
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }

@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # Cinnamon as the tray host, for scripts/panel-rig.sh (sourced): `cinnamon --replace` is the
 # window manager and the panel (at the bottom, in its own look), and its tray takes
-# StatusNotifierItems only through the separate xapp-sn-watcher, which serves the watcher and
-# hands each item to the panel's status applet. Both read XDG_CURRENT_DESKTOP=X-Cinnamon;
-# settings go to a key file in XDG_CONFIG_HOME instead of dconf: the panel holds only that applet
-# (no clock, so that nothing else changes in a screenshot).
+# StatusNotifierItems only through the separate xapp-sn-watcher, which it starts itself (in its
+# process group, with its log): that serves the watcher and hands each item to the panel's status
+# applet. Both read XDG_CURRENT_DESKTOP=X-Cinnamon. Settings go to a key file in
+# XDG_CONFIG_HOME instead of dconf: the panel holds only that applet (no clock, so that nothing
+# else changes in a screenshot).
 
 # The panel has faded in: the colour in its middle on the first output is no longer black and
 # stays the same for half a second.
@@ -36,7 +37,6 @@ KEYS
   # It says so once its panel and applets are loaded, and fades the panel in after that.
   wait_for 30 grep -q 'Cinnamon took .* to start' "$dir/panel.log" || die "cinnamon did not start"
   wait_for 10 cinnamon_panel_drawn || die "cinnamon draws no panel"
-  spawn watcher /usr/libexec/xapps/sn-watcher/xapp-sn-watcher
   panel_env="XDG_CURRENT_DESKTOP=X-Cinnamon
 "
 }

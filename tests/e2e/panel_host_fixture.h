@@ -37,7 +37,7 @@ class PanelHostFixture : public EndToEnd {
                                                           const XrandrOutput& output);
   // Waits until OUTPUT runs a mode titled as `mode` is.
   bool WaitUntilOutputRuns(const std::string& output, const XrandrMode& mode);
-  // What the rig's process named NAME wrote (panel, watcher).
+  // What the rig's process named NAME wrote (the panel, with whatever it started).
   std::string RigLog(const std::string& name = "panel") const;
 };
 
