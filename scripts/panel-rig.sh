@@ -160,6 +160,7 @@ start() {
 stop() {
   # The panel's plugins and xfconfd run in its process group (spawn made it a session).
   stop_group "$dir/panel.pid"
+  stop_group "$dir/applet.pid"
   stop_group "$dir/wm.pid"
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }

@@ -1,9 +1,7 @@
 # shellcheck shell=bash
 # MATE's panel as the tray host, for scripts/panel-rig.sh (sourced): one panel at the top holding
 # only the notification area, with xfwm4 as the window manager. Settings go to a key file in
-# XDG_CONFIG_HOME instead of dconf. The notification area is an applet the bus starts in a
-# process of its own, so the look (GTK_THEME) and the settings reach it only through the bus's
-# activation environment; it ends with the bus.
+# XDG_CONFIG_HOME instead of dconf; the look is GTK_THEME's.
 
 mate_panel_has_strut() {
   local id
@@ -34,10 +32,12 @@ relative-to-edge='end'
 locked=true
 KEYS
   export GSETTINGS_BACKEND=keyfile GTK_THEME=$theme XDG_CURRENT_DESKTOP=MATE
-  dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --type=method_call --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.UpdateActivationEnvironment \
-    "dict:string:string:GSETTINGS_BACKEND,keyfile,GTK_THEME,$theme,XDG_CURRENT_DESKTOP,MATE" ||
-    die "cannot set the bus's activation environment"
+  # The notification area is an applet in a process of its own, which the bus would start with
+  # its output lost and with only the bus's activation environment (no GTK_THEME): started
+  # here, it has ours, logs to DIR/applet.log, and the panel finds it on the bus.
+  spawn applet /usr/lib/mate-panel/notification-area-applet
+  wait_for 20 bus_has_name org.mate.panel.applet.NotificationAreaAppletFactory ||
+    die "the notification area applet did not start"
   spawn panel mate-panel
   wait_for 20 panel_is_up 'mate-panel.Mate-panel' || die "mate-panel did not come up"
   # Started once the panel has its strut and its tray, and a while after: xfwm4 started sooner

@@ -148,7 +148,8 @@ TEST_P(DesktopHost, ShowsTheIconOpensMenusBesideItAndSwitchesAModeThroughTheHost
   EXPECT_TRUE(WaitUntilOutputRuns("DUMMY0", target->mode))
       << "DUMMY0 never switched to " << MenuTitleOf(*first, target->mode);
 
-  const std::string log = RigLog();
+  // MATE's notification area runs in a process of its own.
+  const std::string log = RigLog("panel") + RigLog("applet");
   EXPECT_TRUE(ComplaintsAboutTheItem(log).empty()) << "the host logs:\n" << log;
   EXPECT_EQ(program_->Log().find("QDBus"), std::string::npos) << program_->Log();
 }
