@@ -41,8 +41,9 @@ class Error {
 
 Message CallFor(const CommandLine& line) {
   const char* member = line.kind == CommandKind::kList  ? "List"
-                       : line.kind == CommandKind::kSet ? "SetMode"
-                                                        : "Restore";
+                       : line.kind != CommandKind::kSet ? "Restore"
+                       : line.confirm                   ? "SetModeAndAsk"
+                                                        : "SetMode";
   Message call(dbus_message_new_method_call(kCommandBusService, kCommandBusPath,
                                             kCommandBusInterface, member));
   if (!call) return call;

@@ -23,6 +23,12 @@ constexpr const char* kMembers =
     "      <arg name=\"status\" type=\"i\" direction=\"out\"/>\n"
     "      <arg name=\"message\" type=\"s\" direction=\"out\"/>\n"
     "    </method>\n"
+    "    <method name=\"SetModeAndAsk\">\n"
+    "      <arg name=\"display\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"mode\" type=\"s\" direction=\"in\"/>\n"
+    "      <arg name=\"status\" type=\"i\" direction=\"out\"/>\n"
+    "      <arg name=\"message\" type=\"s\" direction=\"out\"/>\n"
+    "    </method>\n"
     "    <method name=\"Restore\">\n"
     "      <arg name=\"status\" type=\"i\" direction=\"out\"/>\n"
     "      <arg name=\"message\" type=\"s\" direction=\"out\"/>\n"
@@ -57,17 +63,21 @@ class CommandBusService::Object final : public QDBusVirtualObject {
       QueueCommand(state_, [this, message, connection] {
         Reply(message, connection, {ToQString(ListDisplaysCommand(state_, true).text)});
       });
-    } else if (member == QLatin1String("SetMode")) {
+    } else if (member == QLatin1String("SetMode") || member == QLatin1String("SetModeAndAsk")) {
       if (signature != QLatin1String("ss")) {
-        return Answer(message, connection,
-                      {CommandStatus::kUsage, "SetMode takes two strings: display and mode"});
+        return Answer(
+            message, connection,
+            {CommandStatus::kUsage, member.toStdString() + " takes two strings: display and mode"});
       }
       const std::string display = message.arguments().at(0).toString().toStdString();
       const std::string mode = message.arguments().at(1).toString().toStdString();
-      QueueCommand(state_, [this, message, connection, display, mode] {
-        SetModeCommand(state_, display, mode, [message, connection](const CommandReply& reply) {
-          Reply(message, connection, StatusAndMessage(reply));
-        });
+      const KeepQuestion ask = member == QLatin1String("SetModeAndAsk") ? KeepQuestion::kForNewModes
+                                                                        : KeepQuestion::kNever;
+      QueueCommand(state_, [this, message, connection, display, mode, ask] {
+        SetModeCommand(state_, display, mode, ask,
+                       [message, connection](const CommandReply& reply) {
+                         Reply(message, connection, StatusAndMessage(reply));
+                       });
       });
     } else if (member == QLatin1String("Restore")) {
       if (!signature.isEmpty()) {

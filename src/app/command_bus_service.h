@@ -1,6 +1,8 @@
 // The tray's side of the D-Bus interface, on the session bus through QtDBus:
 //   List() -> s                       the listing as `qoz-var list --json` prints it
 //   SetMode(s display, s mode) -> (i status, s message)
+//   SetModeAndAsk(s display, s mode) -> (i status, s message)   SetMode, then a new mode asked
+//                                      about in the keep-or-revert dialog; answered after it
 //   Restore() -> (i status, s message)
 // status is the command's exit status; message is empty when it is 0. Each call is queued for
 // the program's loop and answered when it has run there.

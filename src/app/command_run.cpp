@@ -1,11 +1,10 @@
 #include "app/command_run.h"
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 
+#include "app/display_events_wait.h"
 #include "app/program.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
@@ -24,24 +23,6 @@ Text LanguageFromEnvironment() {
   return u"en";
 }
 
-// A display system may answer a change later, from its events: they are taken here, as the
-// tray's loop would, until the answer is in or the display system has been silent too long.
-void WaitForTheAnswer(ProgramState& state, const std::optional<CommandReply>& reply) {
-  constexpr auto kLongestWait = std::chrono::seconds(20);
-  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-  DisplayServices& displays = state.platform.displays;
-  const DisplayEventSource events = displays.EventSource();
-  while (!reply && !displays.IsBroken()) {
-    if (events.before_sleep) events.before_sleep();
-    if (reply || events.fd < 0 || !events.on_readable) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd watched{events.fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) return;
-    events.on_readable();
-  }
-}
-
 }  // namespace
 
 void LoadCommandTexts(ProgramState& state) {
@@ -49,6 +30,11 @@ void LoadCommandTexts(ProgramState& state) {
 }
 
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
+  if (line.kind == CommandKind::kSet && line.confirm) {
+    // Only the tray shows the dialog; a switch without it could leave the screen dark.
+    return {CommandStatus::kRefused,
+            "--confirm asks in the tray, and no tray runs; nothing was switched"};
+  }
   state.has_status_menu = false;
   LoadModeSettings(state);
   BuildDisplayList(state);
@@ -57,11 +43,13 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   if (line.kind == CommandKind::kList) {
     reply = ListDisplaysCommand(state, line.json);
   } else if (line.kind == CommandKind::kSet) {
-    SetModeCommand(state, line.display, line.mode, replied);
+    SetModeCommand(state, line.display, line.mode, KeepQuestion::kNever, replied);
   } else {
     RestoreCommand(state, replied);
   }
-  WaitForTheAnswer(state, reply);
+  // A display system may answer a change later, from its events.
+  TakeDisplayEventsUntil(
+      state.platform.displays, [&reply] { return reply.has_value(); }, std::chrono::seconds(20));
   ReleaseDisplayList(state);
   if (!reply) return {CommandStatus::kRefused, "the display system did not answer"};
   return std::move(*reply);

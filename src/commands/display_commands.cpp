@@ -66,6 +66,25 @@ std::string AnswerText(ChangeAnswer answer) {
   return "the display system refused";
 }
 
+// What a script hears of a switch of `what` ("1280x720 on DUMMY0").
+CommandReply ChoiceReply(ChoiceResult result, const std::string& what) {
+  if (result.answer != ChangeAnswer::kApplied) {
+    return {CommandStatus::kRefused, AnswerText(result.answer) + " " + what};
+  }
+  switch (result.kept) {
+    case KeepOutcome::kKept:
+      break;
+    case KeepOutcome::kReverted:
+      return {CommandStatus::kNotKept, what + " was not kept; the previous mode is back"};
+    case KeepOutcome::kRevertFailed:
+      return {CommandStatus::kNotKept,
+              what + " was not kept, and the display system refused the previous mode"};
+    case KeepOutcome::kDisplayGone:
+      return {CommandStatus::kRefused, "the display went away before " + what + " was kept"};
+  }
+  return {CommandStatus::kDone, ""};
+}
+
 }  // namespace
 
 const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,
@@ -98,7 +117,7 @@ CommandReply ListDisplaysCommand(ProgramState& state, bool json) {
 }
 
 void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,
-                    CommandReplyCallback replied) {
+                    KeepQuestion ask, CommandReplyCallback replied) {
   const std::optional<ModePattern> pattern = ParseModePattern(mode_text);
   if (!pattern) {
     replied({CommandStatus::kUsage,
@@ -121,13 +140,10 @@ void SetModeCommand(ProgramState& state, std::string_view display_name, std::str
   }
   // The switch rebuilds the catalogue: what the reply names is copied first.
   const std::string what = PatternOf(state, *mode) + " on " + NameOf(*display);
-  SwitchToCatalogueMode(state, *mode, [what, replied = std::move(replied)](ChangeAnswer answer) {
-    if (answer == ChangeAnswer::kApplied) {
-      replied({CommandStatus::kDone, ""});
-    } else {
-      replied({CommandStatus::kRefused, AnswerText(answer) + " " + what});
-    }
-  });
+  SwitchToCatalogueMode(state, *mode, ask,
+                        [what, replied = std::move(replied)](ChoiceResult result) {
+                          replied(ChoiceReply(result, what));
+                        });
 }
 
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {

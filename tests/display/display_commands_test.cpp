@@ -104,7 +104,8 @@ class DisplayCommandsTest : public ::testing::Test {
   // The reply, once the fake has answered (it answers at once unless told to wait).
   CommandReply Set(std::string_view display, std::string_view mode) {
     std::optional<CommandReply> reply;
-    SetModeCommand(rig.state, display, mode, [&reply](CommandReply r) { reply = std::move(r); });
+    SetModeCommand(rig.state, display, mode, KeepQuestion::kNever,
+                   [&reply](CommandReply r) { reply = std::move(r); });
     return reply.value_or(CommandReply{CommandStatus::kDone, "(no reply yet)"});
   }
 
@@ -213,7 +214,8 @@ TEST_F(DisplayCommandsTest, EachFailureHasItsStatusAndOneLine) {
 TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
   rig.displays().AnswerLater(true);
   std::optional<CommandReply> reply;
-  SetModeCommand(rig.state, "DP-1", "1280x720", [&reply](CommandReply r) { reply = r; });
+  SetModeCommand(rig.state, "DP-1", "1280x720", KeepQuestion::kNever,
+                 [&reply](CommandReply r) { reply = r; });
   EXPECT_FALSE(reply.has_value());
   EXPECT_EQ(Set("DP-1", "1920x1080").status, CommandStatus::kRefused) << "one change at a time";
   ASSERT_TRUE(rig.displays().AnswerPendingChange());
