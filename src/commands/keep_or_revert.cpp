@@ -114,7 +114,9 @@ void AskToKeep(ProgramState& state, UnconfirmedChoice choice) {
                             ToUtf8(Localized(state, TextId::kKeepButton)),
                             ToUtf8(Localized(state, TextId::kRevertButton)),
                             kKeepModeSeconds,
-                            state.platform.displays.ConnectorName(choice.chosen.display_id)};
+                            state.platform.displays.ConnectorName(choice.chosen.display_id),
+                            choice.chosen.width,
+                            choice.chosen.height};
   state.modes.unconfirmed_choice = std::move(choice);
   state.platform.app.ShowKeepModeDialog(
       question, [&state](KeepModeAnswer answer) { TakeAnswer(state, answer); });

@@ -185,7 +185,9 @@ struct KeepModeQuestion {
   std::string keep_button;  // "&" marks the mnemonic: Alt+K keeps
   std::string revert_button;
   int seconds = 15;
-  std::string connector;  // the switched display's screen, where the dialog opens
+  std::string connector;   // the switched display's screen, where the dialog opens
+  std::int64_t width = 0;  // that screen's size in points in the new mode; 0: unknown
+  std::int64_t height = 0;
 };
 
 enum class KeepModeAnswer {

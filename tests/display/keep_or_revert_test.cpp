@@ -196,6 +196,8 @@ TEST_F(OpenQuestionTest, NamesTheDisplayAndTheModeAndCountsDownFromFifteenOnItsS
   EXPECT_EQ(question.revert_button, "&Revert");
   EXPECT_EQ(question.seconds, 15);
   EXPECT_EQ(question.connector, "eDP-1");
+  EXPECT_EQ(question.width, 1800);
+  EXPECT_EQ(question.height, 1169);
 }
 
 // A second choice would make the mode to go back to one nobody kept either: it is refused,

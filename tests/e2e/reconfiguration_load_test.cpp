@@ -170,6 +170,11 @@ class EndToEndLoad : public EndToEnd {
                  MenuTitleOf(*output, *output->CurrentMode()) == item->label.toStdString();
         },
         std::chrono::seconds(5));
+    // A mode new to its display asks to be kept; kept, the next choice is taken too.
+    if (WaitUntil([&] { return !ProgramDialogs().empty(); }, std::chrono::milliseconds(500))) {
+      for (const desktop::WindowInfo& dialog : ProgramDialogs()) x_->PressKey(dialog.id, "Alt+k");
+      WaitUntil([&] { return ProgramDialogs().empty(); }, std::chrono::seconds(2));
+    }
     return true;
   }
 
@@ -206,6 +211,7 @@ TEST_F(EndToEndLoad, AThousandReconfigurationsLeaveEveryMenuWholeAndTheMemoryWhe
   // The cycle brings DUMMY2 back at 1024x768; made its last chosen mode, the program's restore
   // of a display that comes back leaves it there.
   Choose({"DUMMY2", "1024x768 - Native @ 60 Hz"});
+  KeepNewMode();
   ASSERT_TRUE(WaitUntil(
       [&] { return FindOutput(Outputs(), "DUMMY2")->CurrentMode()->name == "1024x768"; }));
   // A first round fills the caches that any run fills once (fonts, icons, the bus's tables).

@@ -78,12 +78,18 @@ QDialog* MakeDialog(const KeepModeQuestion& question) {
   return dialog;
 }
 
-void ShowCentred(QDialog& dialog, QScreen* screen) {
+// Centred on the screen in its new size: Qt may hear of the switch only after the dialog is up,
+// and the switched screen keeps its top-left corner.
+void ShowCentred(QDialog& dialog, QScreen* screen, const KeepModeQuestion& question) {
   dialog.adjustSize();
   if (screen != nullptr) {
     dialog.setScreen(screen);
+    QRect area = screen->geometry();
+    if (question.width > 0 && question.height > 0) {
+      area.setSize(QSize(static_cast<int>(question.width), static_cast<int>(question.height)));
+    }
     QRect frame = dialog.frameGeometry();
-    frame.moveCenter(screen->geometry().center());
+    frame.moveCenter(area.center());
     dialog.move(frame.topLeft());
   }
   dialog.show();
@@ -109,7 +115,7 @@ void QtKeepModeDialog::Show(const KeepModeQuestion& question,
                      const std::function<void(KeepModeAnswer)> hear = answered;
                      hear(AnswerOf(code));
                    });
-  ShowCentred(*dialog, ScreenOf(question.connector));
+  ShowCentred(*dialog, ScreenOf(question.connector), question);
 }
 
 void QtKeepModeDialog::Raise() {
