@@ -5,7 +5,6 @@
 
 #include "core/texts.h"
 #include "display/mode_change.h"
-#include "display/recent_modes.h"
 #include "display/reverted_choice.h"
 #include "display/status_menu.h"
 #include "services/text_conversions.h"
