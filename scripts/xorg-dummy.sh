@@ -111,10 +111,11 @@ stop_pid() {
 # A server that was killed leaves its lock file and socket behind, which would keep its display
 # number from being used again; they are removed only while the lock still names that server.
 remove_leftovers() {
-  local number=$1 pid=$2 holder
-  holder=$(tr -d ' \n' <"/tmp/.X$number-lock" 2>/dev/null) || return 0
+  local number=$1 pid=$2 lock=/tmp/.X$1-lock holder
+  [ -f "$lock" ] || return 0
+  holder=$(tr -d ' \n' 2>/dev/null <"$lock") || return 0
   [ "$holder" = "$pid" ] && ! is_running "$pid" || return 0
-  rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
+  rm -f "/tmp/.X11-unix/X$number" "$lock"
 }
 
 # Stops the server and removes what a killed one left behind.
