@@ -64,8 +64,8 @@ tests=(
   sway jq
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
-  # the package's checks
-  lintian appstream-compose
+  # the package's checks; piuparts and debootstrap for the clean Debian 12 (scripts/piuparts.sh)
+  lintian appstream-compose piuparts debootstrap
   # a German locale, to prove that numbers are written the same whatever the locale
   locales
 )
