@@ -3,7 +3,8 @@
 #  1. piuparts' install and purge test;
 #  2. a minimal Debian 12 chroot (debootstrap) in which apt installs the package without its
 #     Recommends: no Qt Multimedia may come with it, and the installed tray must start, show
-#     its menu to the tray host of a private virtual desktop over D-Bus and quit from it.
+#     its menu to the tray host of a private virtual desktop over D-Bus, open its About box
+#     (silent) and quit from its menu.
 #     Prints what apt counts with and without Recommends: packages, download, disk.
 # Needs root and Debian's archive, found among the machine's apt sources (QOZVAR_DEBIAN_MIRROR
 # overrides it). About two minutes. The desktop tools come from the build tree
@@ -23,7 +24,7 @@ tools=$root/${QOZVAR_BUILD_DIR:-build}/tests/support/desktop
 for program in piuparts debootstrap; do
   command -v "$program" >/dev/null || die "no $program: run scripts/install-deps.sh test"
 done
-[ -x "$tools/qozvar-dbusmenu" ] || die "no $tools/qozvar-dbusmenu (build first)"
+[ -x "$tools/qozvar-dbusmenu" ] && [ -x "$tools/qozvar-xtool" ] || die "no $tools (build first)"
 mirror=${QOZVAR_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' \
   'Identifier: Packages' | awk -v suite="$suite" '$2 == suite {print $1; exit}')}
 [ -n "$mirror" ] || die "no $suite archive among apt's sources: set QOZVAR_DEBIAN_MIRROR"
@@ -104,6 +105,14 @@ tray_pid=$!
 menu_has_quit() { "$tools/qozvar-dbusmenu" text | grep -q '^Quit'; }
 wait_for 20 menu_has_quit || { cat "$work/qoz-var.log" >&2; die "the tray showed no menu"; }
 echo "  the tray's menu: $("$tools/qozvar-dbusmenu" text | grep -c '^[^ ]') entries"
+# The About box plays its sound through the module that Qt Multimedia, not installed here,
+# would serve: the box opens all the same, silent.
+about_open() {
+  "$tools/qozvar-xtool" windows | awk -v pid="$tray_pid" '$2 == pid && $7 == "top"' | grep -q .
+}
+"$tools/qozvar-dbusmenu" click "About Qoz-Var..."
+wait_for 10 about_open || { cat "$work/qoz-var.log" >&2; die "the About box did not open"; }
+echo "  the About box opened; the program says: $(grep -m 1 'No sound' "$work/qoz-var.log")"
 "$tools/qozvar-dbusmenu" click Quit
 status=0
 wait "$tray_pid" || status=$?
