@@ -113,15 +113,28 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# apt-get update takes no lock timeout: while another apt run holds the package lists it is
+# tried again, for ten minutes at most.
+update_lists() {
+  local tries=0 output
+  while :; do
+    output=$(apt-get update 2>&1) && { echo "$output"; return 0; }
+    echo "$output"
+    [[ $output == *"Could not get lock"* ]] && [ "$tries" -lt 60 ] || return 1
+    tries=$((tries + 1))
+    sleep 10
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   log=$(mktemp "${TMPDIR:-/tmp}/qoz-var-apt.XXXXXX.log")
   chmod 644 "$log"
   echo "install-deps.sh: installing ${#missing[@]} packages for the $job job; apt's output goes to $log"
   export DEBIAN_FRONTEND=noninteractive
-  # Another apt run (an unattended upgrade, say) may hold the lock for a while: wait for it.
-  apt_options=(-o DPkg::Lock::Timeout=600)
-  if ! { apt-get "${apt_options[@]}" update &&
-    apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  # Another apt run (an unattended upgrade, say) may hold the dpkg lock for a while: wait for it.
+  if ! { update_lists &&
+    apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"; } \
+    >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "install-deps.sh: apt-get failed; the whole log is $log" >&2
     exit 1
