@@ -94,10 +94,12 @@ if [ "$german_locale" -eq 1 ] && ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'
   locale_missing=1
 fi
 [ ${#missing[@]} -gt 0 ] || [ "$locale_missing" -eq 1 ] || exit 0
+packages_text="${#missing[@]} packages"
+[ ${#missing[@]} -ne 1 ] || packages_text="1 package"
 
 # Installing needs root: run again through sudo, or say what a root user has to do.
 if [ "$(id -u)" -ne 0 ]; then
-  what="${#missing[@]} packages"
+  what=$packages_text
   [ "$locale_missing" -eq 0 ] || what="$what and the de_DE.UTF-8 locale"
   if command -v sudo >/dev/null 2>&1; then
     echo "install-deps.sh: installing $what for the $job job through sudo" >&2
@@ -129,7 +131,7 @@ update_lists() {
 if [ ${#missing[@]} -gt 0 ]; then
   log=$(mktemp "${TMPDIR:-/tmp}/qoz-var-apt.XXXXXX.log")
   chmod 644 "$log"
-  echo "install-deps.sh: installing ${#missing[@]} packages for the $job job; apt's output goes to $log"
+  echo "install-deps.sh: installing $packages_text for the $job job; apt's output goes to $log"
   export DEBIAN_FRONTEND=noninteractive
   # Another apt run (an unattended upgrade, say) may hold the dpkg lock for a while: wait for it.
   if ! { update_lists &&
