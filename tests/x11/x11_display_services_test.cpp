@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/edid_bytes.h"
@@ -195,6 +198,29 @@ TEST_F(X11DisplayServicesTest, ListsTheModesAndRatesXrandrPrints) {
     }
   }
   EXPECT_FALSE(services_->CopyAllDisplayModes(12345, nullptr).has_value());
+}
+
+// A mode added to an output by hand, then probed on it as well, is listed twice by the server.
+TEST_F(X11DisplayServicesTest, ListsAModeThatTheOutputRepeatsOnce) {
+  AddOutput("DUMMY1", "1280x720");
+  ASSERT_TRUE(server_.Run("xrandr >/dev/null"));  // the probe that lists it again
+  const XrandrOutput* printed = Xrandr().Find("DUMMY1");
+  ASSERT_NE(printed, nullptr);
+  const auto named_1280x720 = [](const XrandrMode& mode) { return mode.name == "1280x720"; };
+  ASSERT_EQ(std::ranges::count_if(printed->modes, named_1280x720), 2) << "the rig repeats no mode";
+
+  const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(Ids()[1], nullptr);
+  ASSERT_TRUE(modes.has_value());
+  std::set<std::tuple<std::int64_t, std::int64_t, double>> distinct;
+  for (const ModeHandle& mode : *modes) {
+    distinct.emplace(mode->PixelWidth(), mode->PixelHeight(), mode->RefreshRate());
+  }
+  EXPECT_EQ(distinct.size(), modes->size());
+  EXPECT_EQ(std::ranges::count_if(*modes,
+                                  [](const ModeHandle& mode) {
+                                    return mode->PixelWidth() == 1280 && mode->PixelHeight() == 720;
+                                  }),
+            1);
 }
 
 TEST_F(X11DisplayServicesTest, CurrentModeIsTheModeOfTheOutputsCrtc) {

@@ -160,7 +160,10 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
     output.crtc = crtc->id;
     output.current_mode = crtc->mode;
     output.connector.assign(info->name, static_cast<std::size_t>(info->nameLen));
-    output.modes.assign(info->modes, info->modes + info->nmode);
+    // `xrandr --addmode` of a mode the output has lists its id twice; it is one mode.
+    for (const RRMode mode : std::span(info->modes, info->nmode)) {
+      if (std::ranges::find(output.modes, mode) == output.modes.end()) output.modes.push_back(mode);
+    }
     std::optional<EdidIdentity> edid;
     DescribeOutput(connection, output, edid);
     identities.push_back(IdentityFromEdid(edid, output.connector));

@@ -39,7 +39,7 @@ struct X11Output {
   std::string connector;    // "HDMI-1"
   std::string screen_name;  // the monitor's name, else the connector's
   bool builtin = false;
-  std::vector<RRMode> modes;  // in the output's order
+  std::vector<RRMode> modes;  // in the output's order, each id once
 };
 
 struct X11Configuration {
