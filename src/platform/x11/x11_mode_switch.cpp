@@ -1,10 +1,10 @@
 #include "platform/x11/x11_mode_switch.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/display_rules/layout_planner.h"
 #include "platform/x11/x11_configuration.h"
+#include "platform/x11/x11_screen_size.h"
 
 namespace qozvar {
 
@@ -16,11 +16,6 @@ struct CrtcSetting {
   RRMode mode = None;
   Rotation rotation = RR_Rotate_0;
   std::vector<RROutput> outputs;
-};
-
-struct ScreenSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
 };
 
 struct Arrangement {
@@ -64,18 +59,6 @@ bool DisableCrtc(const X11Connection& connection, XRRScreenResources& resources,
   return scope.Sync() == Success && status == RRSetConfigSuccess;
 }
 
-// The millimetre size keeps the screen's current dots per inch, as xrandr keeps it.
-void SetScreenSize(const X11Connection& connection, const ScreenSize& size) {
-  Display* display = connection.display();
-  const int screen = DefaultScreen(display);
-  const double height_mm = DisplayHeightMM(display, screen);
-  const double dpi = height_mm > 0 ? 25.4 * DisplayHeight(display, screen) / height_mm : 96.0;
-  const auto width_mm = static_cast<int>(25.4 * static_cast<double>(size.width) / dpi);
-  const auto new_height_mm = static_cast<int>(25.4 * static_cast<double>(size.height) / dpi);
-  XRRSetScreenSize(display, connection.root(), static_cast<int>(size.width),
-                   static_cast<int>(size.height), width_mm, new_height_mm);
-}
-
 const X11Crtc* FindCrtc(const X11Configuration& configuration, RRCrtc id) {
   const auto found = std::find_if(configuration.crtcs.begin(), configuration.crtcs.end(),
                                   [id](const X11Crtc& crtc) { return crtc.id == id; });
@@ -101,7 +84,7 @@ bool ApplyArrangement(const X11Connection& connection, XRRScreenResources& resou
       if (!DisableCrtc(connection, resources, scope, crtc.id)) return false;
       switched_off.push_back(crtc.id);
     }
-    SetScreenSize(connection, *wanted.screen);
+    ResizeScreen(connection, *wanted.screen);
     if (scope.Sync() != Success) return false;
   }
   for (const CrtcSetting& setting : wanted.crtcs) {
@@ -122,19 +105,6 @@ Arrangement CurrentArrangement(const X11Configuration& configuration, const Scre
         CrtcSetting{crtc.id, crtc.rect, crtc.mode, crtc.rotation, crtc.outputs});
   }
   return arrangement;
-}
-
-ScreenSize CurrentScreenSize(const X11Connection& connection) {
-  Window root = None;
-  int x = 0;
-  int y = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  XGetGeometry(connection.display(), connection.root(), &root, &x, &y, &width, &height, &border,
-               &depth);
-  return ScreenSize{width, height};
 }
 
 ScreenSizeRange SizeRange(const X11Connection& connection) {
