@@ -1,7 +1,9 @@
-// Switches run at once, without a tray: what they leave of the X screen.
+// Switches run at once or cut short, without a tray: what they leave of the X screen.
 
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 #include "e2e_fixture.h"
 
@@ -37,6 +39,12 @@ class ConcurrentSwitches : public EndToEnd {
         << info.output;
     return read;
   }
+
+  int LitOutputs() const {
+    int lit = 0;
+    for (const XrandrOutput& output : Outputs()) lit += output.active ? 1 : 0;
+    return lit;
+  }
 };
 
 double Density(long pixels, long mm) {
@@ -70,6 +78,44 @@ TEST_F(ConcurrentSwitches, AStormOfParallelSetsKeepsTheScreensDensity) {
   EXPECT_NEAR(Density(after.height, after.height_mm) / Density(before.height, before.height_mm),
               1.0, 0.01)
       << after.height << " px, " << after.height_mm << " mm";
+}
+
+// A switch killed 4 to 9 ms after its start, as it works, leaves every display lit. One that a
+// switch cut short left dark (in xrandr's order, CRTCs off, resize, on) is lit again in its last
+// chosen mode by `restore` and by a tray that starts.
+TEST_F(ConcurrentSwitches, KilledSwitchesLeaveNoDisplayDarkAndTheRestoreLightsADarkOne) {
+  StartDesktop();
+  desktop_->Xrandr({});  // the probe after which the server sees its lit outputs connected
+  ASSERT_EQ(Run({"set", "DUMMY1", "1280x720"}).exit_status, 0);
+  int kills_leaving_a_display_dark = 0;
+  for (int kill = 0; kill < 30; ++kill) {
+    {
+      const TrayProgram cut_short(
+          {ProgramUnderTest(), "set", "DUMMY0", kill % 2 == 0 ? "1280x720" : "1920x1080@60"},
+          desktop_->folder(), desktop_->environment());
+      std::this_thread::sleep_for(std::chrono::milliseconds(4 + kill % 6));
+    }
+    if (LitOutputs() < 2) {
+      ++kills_leaving_a_display_dark;
+      desktop_->Xrandr({"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--output",
+                        "DUMMY1", "--mode", "1280x720", "--right-of", "DUMMY0"});
+    }
+  }
+  EXPECT_EQ(kills_leaving_a_display_dark, 0);
+
+  desktop_->Xrandr({"--output", "DUMMY1", "--off"});
+  const CommandResult restored = Run({"restore"});
+  EXPECT_EQ(restored.exit_status, 0) << restored.output;
+  EXPECT_EQ(LitOutputs(), 2) << desktop_->Xrandr({"--current"});
+  const XrandrOutput* dummy1 = FindOutput(Outputs(), "DUMMY1");
+  ASSERT_NE(dummy1, nullptr);
+  EXPECT_EQ(dummy1->width, 1280);
+
+  desktop_->Xrandr({"--output", "DUMMY1", "--off"});
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return SubmenuOf("DUMMY1").has_value(); })) << MenuDump();
+  EXPECT_EQ(LitOutputs(), 2) << desktop_->Xrandr({"--current"});
+  EXPECT_EQ(QuitByMenu(), 0);
 }
 
 }  // namespace
