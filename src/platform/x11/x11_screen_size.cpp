@@ -33,12 +33,12 @@ Bool NoteScreenChange(Display*, XEvent* event, XPointer latest_change) {
   return False;
 }
 
-// The server's size and millimetres now. Xlib keeps them from the connection's start and from
-// every screen change the event loop takes; those that other clients made since are still
-// queued, all of them once a sync has returned, and the last one is the present state.
-ScreenExtent CurrentExtent(const X11Connection& connection) {
+// The server's size and millimetres as of the last reply read. Xlib keeps them from the
+// connection's start and from every screen change the event loop takes; those that other
+// clients made since are still queued, every one the server sent before that reply, and the
+// last one is the state then.
+ScreenExtent ExtentAsOfLastReply(const X11Connection& connection) {
   Display* display = connection.display();
-  XSync(display, False);
   LatestScreenChange latest{connection.randr_event_base() + RRScreenChangeNotify, connection.root(),
                             std::nullopt};
   XEvent unused;
@@ -99,8 +99,9 @@ ScreenSize CurrentScreenSize(const X11Connection& connection) {
 }
 
 void ResizeScreen(const X11Connection& connection, const ScreenSize& size) {
+  // The property's reply, with the server grabbed, makes the screen read after it current.
   const std::optional<ScreenExtent> kept = KeptReference(connection);
-  const ScreenExtent reference = DensityReference(kept, CurrentExtent(connection));
+  const ScreenExtent reference = DensityReference(kept, ExtentAsOfLastReply(connection));
   if (reference != kept) KeepReference(connection, reference);
   const ScreenExtent resized = AtDensityOf(reference, size.width, size.height);
   XRRSetScreenSize(connection.display(), connection.root(), static_cast<int>(resized.width),
