@@ -206,7 +206,8 @@ TEST_F(X11DisplayServicesTest, ListsTheModesAndRatesXrandrPrints) {
 TEST_F(X11DisplayServicesTest, ListsAModeThatTheOutputRepeatsOnce) {
   AddOutput("DUMMY1", "1280x720");
   ASSERT_TRUE(server_.Run("xrandr >/dev/null"));  // the probe that lists it again
-  const XrandrOutput* printed = Xrandr().Find("DUMMY1");
+  const XrandrReport report = Xrandr();
+  const XrandrOutput* printed = report.Find("DUMMY1");
   ASSERT_NE(printed, nullptr);
   const auto named_1280x720 = [](const XrandrMode& mode) { return mode.name == "1280x720"; };
   ASSERT_EQ(std::ranges::count_if(printed->modes, named_1280x720), 2) << "the rig repeats no mode";
