@@ -23,6 +23,7 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
     std::vector<std::string_view> arguments;
     CommandKind kind;
     bool json = false;
+    bool confirm = false;
   };
   const Case cases[] = {
       {{}, CommandKind::kTray},
@@ -32,6 +33,10 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
       {{"list"}, CommandKind::kList},
       {{"list", "--json"}, CommandKind::kList, true},
       {{"set", "DP-1", "1280x720"}, CommandKind::kSet},
+      {{"set", "--confirm", "DP-1", "1280x720"}, CommandKind::kSet, false, true},
+      {{"set", "DP-1", "1280x720", "--confirm"}, CommandKind::kSet, false, true},
+      {{"set", "--confirm", "DP-1"}, CommandKind::kUsageError},
+      {{"list", "--confirm"}, CommandKind::kUsageError},
       {{"restore"}, CommandKind::kRestore},
       {{"list", "--xml"}, CommandKind::kUsageError},
       {{"set", "DP-1"}, CommandKind::kUsageError},
@@ -44,10 +49,11 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
     const std::string shown = c.arguments.empty() ? "(none)" : std::string(c.arguments[0]);
     EXPECT_EQ(line.kind, c.kind) << shown;
     EXPECT_EQ(line.json, c.json) << shown;
+    EXPECT_EQ(line.confirm, c.confirm) << shown;
     EXPECT_EQ(line.error.empty(), c.kind != CommandKind::kUsageError) << shown;
     EXPECT_EQ(line.error.find('\n'), std::string::npos) << shown;
   }
-  const CommandLine set = Parse({"set", "Office Monitor", "1440x900:HiDPI"});
+  const CommandLine set = Parse({"set", "Office Monitor", "--confirm", "1440x900:HiDPI"});
   EXPECT_EQ(set.display, "Office Monitor");
   EXPECT_EQ(set.mode, "1440x900:HiDPI");
 }
