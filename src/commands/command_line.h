@@ -17,7 +17,7 @@ enum class CommandStatus {
   kNoSuchDisplay = 3,
   kNoSuchMode = 4,
   kNoDisplaySystem = 5,  // nothing the program can drive
-  kNotKept = 6,          // set --confirm: the new mode was not kept, the previous one is back
+  kNotKept = 7,          // set --confirm: the new mode was not kept, the previous one is back
 };
 
 enum class CommandKind { kTray, kList, kSet, kRestore, kHelp, kVersion, kUsageError };

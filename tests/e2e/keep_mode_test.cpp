@@ -148,7 +148,7 @@ TEST_F(EndToEndKeepMode, SetWithConfirmAsksAndEndsWithSixWhenNotKept) {
   const std::string mode = new_mode_;
   const CommandResult set =
       RunCommand({ProgramUnderTest(), "set", "--confirm", "DUMMY1", mode}, desktop_->environment());
-  EXPECT_EQ(set.exit_status, 6) << set.output;
+  EXPECT_EQ(set.exit_status, 7) << set.output;
   EXPECT_NE(set.output.find("was not kept"), std::string::npos) << set.output;
   EXPECT_EQ(Dummy1Mode(), old_mode_);
   EXPECT_FALSE(std::filesystem::exists(RecentModesFile()));
