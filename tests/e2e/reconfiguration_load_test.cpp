@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "resident_size.h"
 
 namespace qozvar::e2e {
 namespace {
@@ -18,13 +19,6 @@ namespace {
 constexpr int kReconfigurations = 1000;
 constexpr int kReadsPerChoice = 4;
 constexpr double kMemoryGrowthAllowed = 0.10;
-#ifdef QOZVAR_E2E_SANITIZED
-// The sanitizers' allocator holds freed memory in quarantine, so the resident size says nothing
-// there; LeakSanitizer's report at the end fails the Quit instead.
-constexpr bool kResidentSizeTells = false;
-#else
-constexpr bool kResidentSizeTells = true;
-#endif
 
 // One xrandr command each, in a cycle that switches DUMMY2 off and on and changes the modes of
 // the two others. Everything fits the screen whatever the chooser has set meanwhile: DUMMY1 is put
