@@ -21,10 +21,10 @@ namespace qozvar {
 // The property of an action whose icon is a template image: hosts get it in kTrayTemplateColour,
 // since they draw menus in colours of their own, light on dark or dark on light.
 inline constexpr const char* kTemplateIconProperty = "qozvar_template_icon";
-// A template image's colour where the program cannot know the background: the grey of middle
-// lightness that keeps a contrast above 3:1 against panels from black to #353535 and from
-// #e4e4e4 to white (XFCE's dark and LXQt's light panel are those two inner ends), so the icon
-// reads on dark and light panels and menus that do not recolour it.
+// A template image's colour in a host's menu, whose background the program cannot know: the grey
+// of middle lightness that keeps a contrast above 3:1 against backgrounds from black to #353535
+// and from #e4e4e4 to white, so a symbol reads in dark and light menus that do not recolour it.
+// (The status icon's own pixmap has an outline instead: OutlinedForAnyBackground.)
 inline constexpr QRgb kTrayTemplateColour = 0xff808080;
 
 class QtDBusMenu final : public QObject, protected QDBusContext {
