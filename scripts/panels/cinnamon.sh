@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034,SC2154  # dir, tools and panel_env are panel-rig.sh's
 # Cinnamon as the tray host, for scripts/panel-rig.sh (sourced): `cinnamon --replace` is the
 # window manager and the panel (at the bottom, in its own look), and its tray takes
 # StatusNotifierItems only through the separate xapp-sn-watcher, which it starts itself (in its

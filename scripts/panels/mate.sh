@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034,SC2154  # dir, tools and panel_env are panel-rig.sh's
 # MATE's panel as the tray host, for scripts/panel-rig.sh (sourced): one panel at the top holding
 # only the notification area, with xfwm4 as the window manager. Settings go to a key file in
 # XDG_CONFIG_HOME instead of dconf; the look is GTK_THEME's.

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034,SC2154  # dir, tools and panel_env are panel-rig.sh's
 # KDE Plasma as the tray host, for scripts/panel-rig.sh (sourced): kwin_x11 and plasmashell, one
 # panel at the top, 28 pixels high, holding only the system tray with none of its own widgets
 # (so that nothing else changes in a screenshot), in Breeze (light) or Breeze Dark. The layout
