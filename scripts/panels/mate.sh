@@ -15,6 +15,7 @@ start_mate() {
   mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
   cat >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile" <<KEYS
 [org/mate/panel/general]
+enable-animations=false
 toplevel-id-list=['top']
 object-id-list=['notification-area']
 
@@ -22,6 +23,7 @@ object-id-list=['notification-area']
 expand=true
 orientation='top'
 size=28
+enable-animations=false
 
 [org/mate/panel/objects/notification-area]
 object-type='applet'
@@ -40,12 +42,9 @@ KEYS
     die "the notification area applet did not start"
   spawn panel mate-panel
   wait_for 20 panel_is_up 'mate-panel.Mate-panel' || die "mate-panel did not come up"
-  # Started once the panel has its strut and its tray, and a while after: xfwm4 started sooner
-  # leaves the panel's strut out of the work area (it does so without saying why; three
-  # seconds later it never did).
+  # The window manager comes once the panel has its strut. The panel's animations are off: xfwm4
+  # leaves out of the work area the strut of a panel that is still sliding in.
   wait_for 20 mate_panel_has_strut || die "mate-panel sets no strut"
-  wait_for 20 bus_has_name org.kde.StatusNotifierWatcher || die "mate-panel hosts no tray watcher"
-  sleep 3
   spawn wm xfwm4 --compositor=off
   panel_env="XDG_CURRENT_DESKTOP=MATE
 "
