@@ -33,6 +33,9 @@ packages=(
   waybar grim xdotool
   # GNOME Shell (headless) with its AppIndicator extension as a tray host
   gnome-shell gnome-shell-extension-appindicator
+  # i3 with i3bar's XEmbed tray, and Budgie's panel (XEmbed only; its applets need libpeas's
+  # typelib), as tray hosts for the hosts tests
+  i3-wm budgie-core gir1.2-peas-1.0
   # KDE Plasma back end (Wayland client, KDE's protocol XML) and its tests: the test
   # compositor (libwayland-server), a private KWin, kscreen-doctor, Qt's Wayland platforms
   libwayland-dev plasma-wayland-protocols kwin-wayland libkf5screen-bin qtwayland5
