@@ -81,7 +81,14 @@ TEST_P(XEmbedHost, ShowsTheIconAndOpensTheMenuBesideItOffThePanelOnEitherClick) 
   const XrandrOutput* first = FindOutput(outputs, "DUMMY0");
   ASSERT_NE(first, nullptr);
   const int width = static_cast<int>(first->width);
-  const QImage before = Screenshot("before");
+  // The panel as it is before the program starts, once it has drawn itself (Budgie's slides in).
+  QImage before;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QImage now = Screenshot("before");
+    const bool settled = now == before;
+    before = now;
+    return settled;
+  })) << "the panel never settled";
   ASSERT_NO_FATAL_FAILURE(Launch());
 
   std::optional<QRect> icon;
