@@ -23,17 +23,12 @@ struct DesktopCase {
   const char* panel;
   const char* look;
   bool panel_at_bottom;
-  // The program's own menu, which MATE asks for at (0, 25) on a left click, goes beside the
-  // icon only once the program places it by the icon; until then it is only seen to open.
-  bool left_menu_beside_icon;
 };
 
 const DesktopCase kCases[] = {
-    {"PlasmaBreeze", "plasma", "light", false, true},
-    {"PlasmaBreezeDark", "plasma", "dark", false, true},
-    {"MateLight", "mate", "light", false, false},
-    {"MateDark", "mate", "dark", false, false},
-    {"Cinnamon", "cinnamon", "light", true, true},
+    {"PlasmaBreeze", "plasma", "light", false}, {"PlasmaBreezeDark", "plasma", "dark", false},
+    {"MateLight", "mate", "light", false},      {"MateDark", "mate", "dark", false},
+    {"Cinnamon", "cinnamon", "light", true},
 };
 
 // What a host says about a tray item or its menu (Cinnamon's menu library about a shortcut).
@@ -110,9 +105,7 @@ TEST_P(DesktopHost, ShowsTheIconOpensMenusBesideItAndSwitchesAModeThroughTheHost
     std::cout << "[ menu ] " << host.name << ": button " << button << " at " << menu->x << ","
               << menu->y << " " << menu->width << "x" << menu->height << " (icon at " << area.x()
               << "," << area.y() << ")\n";
-    if (button == 3 || host.left_menu_beside_icon) {
-      ExpectBeside(*menu, area, button == 1 ? "left click" : "right click");
-    }
+    ExpectBeside(*menu, area, button == 1 ? "left click" : "right click");
     Keep(Screenshot("menu"),
          QRect(menu->x - 40, std::min(menu->y, area.y()) - 8, menu->width + 80,
                menu->height + area.height() + 16),
