@@ -13,8 +13,9 @@ struct TrayHostTraits {
   // Cinnamon's takes a name with "symbolic" in its path for a theme name it then cannot find:
   // those get the pixmap, which reads on any panel.
   bool recolours_named_icons = true;
-  // The host's menu takes a key shortcut without complaint. Cinnamon's (libdbusmenu-gtk without
-  // an accelerator group) logs two criticals each time it fills the menu and shows nothing.
+  // The host's menu takes a key shortcut without complaint. Cinnamon's (built by xapp-sn-watcher
+  // without an accelerator group) logs two GTK criticals each time it fills the menu and shows
+  // nothing.
   bool takes_menu_shortcuts = true;
 };
 
