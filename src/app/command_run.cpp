@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "display/recent_modes.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {
@@ -50,6 +51,9 @@ void LoadCommandTexts(ProgramState& state) {
 
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   state.has_status_menu = false;
+  // A switch saves the lists loaded before it: commands that switch take turns from that load to
+  // that save, or the last one to save would drop the choices of those beside it.
+  if (line.kind != CommandKind::kList) LockRecentModesFile(state);
   LoadModeSettings(state);
   BuildDisplayList(state);
   std::optional<CommandReply> reply;
@@ -62,6 +66,7 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
     RestoreCommand(state, replied);
   }
   WaitForTheAnswer(state, reply);
+  UnlockRecentModesFile(state);
   ReleaseDisplayList(state);
   if (!reply) return {CommandStatus::kRefused, "the display system did not answer"};
   return std::move(*reply);

@@ -15,6 +15,7 @@ enum class CommandStatus {
   kNoSuchDisplay = 3,
   kNoSuchMode = 4,
   kNoDisplaySystem = 5,  // nothing the program can drive
+  kNotSaved = 6,         // switched, but the recent-modes file could not be written
 };
 
 enum class CommandKind { kTray, kList, kSet, kRestore, kHelp, kVersion, kUsageError };

@@ -120,13 +120,17 @@ void SetModeCommand(ProgramState& state, std::string_view display_name, std::str
   }
   // The switch rebuilds the catalogue: what the reply names is copied first.
   const std::string what = PatternOf(state, *mode) + " on " + NameOf(*display);
-  SwitchToCatalogueMode(state, *mode, [what, replied = std::move(replied)](ChangeAnswer answer) {
-    if (answer == ChangeAnswer::kApplied) {
-      replied({CommandStatus::kDone, ""});
-    } else {
-      replied({CommandStatus::kRefused, AnswerText(answer) + " " + what});
-    }
-  });
+  // The answer is heard after the choice has been recorded and saved.
+  SwitchToCatalogueMode(
+      state, *mode, [&state, what, replied = std::move(replied)](ChangeAnswer answer) {
+        if (answer == ChangeAnswer::kApplied && !state.modes.save_failure.empty()) {
+          replied({CommandStatus::kNotSaved, state.modes.save_failure});
+        } else if (answer == ChangeAnswer::kApplied) {
+          replied({CommandStatus::kDone, ""});
+        } else {
+          replied({CommandStatus::kRefused, AnswerText(answer) + " " + what});
+        }
+      });
 }
 
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {

@@ -57,9 +57,16 @@ std::string ReplacedPath(const std::string& path) {
   return target;
 }
 
+// False with errno set to why: the callers' callers name it.
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (stat(path.c_str(), &status) != 0) return false;
+  return S_ISDIR(status.st_mode) || Fail(ENOTDIR);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -114,7 +121,7 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
 // write anything, still leaves a file alone that has no write bit at all: that is a file its
 // user has protected on purpose.
 bool PermitsWriting(const std::string& path, const struct stat& status) {
-  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 || Fail(EACCES);
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
@@ -216,11 +223,11 @@ bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0700) =
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool CanReplaceFile(const std::string& path) {
-  if (path.empty() || path.back() == '/') return false;
+  if (path.empty() || path.back() == '/') return Fail(EINVAL);
   const std::string target = ReplacedPath(path);
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) return false;
+    if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
     // Anything but a regular file is written in place, which only the write can try.
     if (!S_ISREG(status.st_mode)) return true;
     return PermitsWriting(target, status);
@@ -230,11 +237,11 @@ bool CanReplaceFile(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-  if (path.empty() || path.back() == '/') return false;
+  if (path.empty() || path.back() == '/') return Fail(EINVAL);
   const std::string target = ReplacedPath(path);
   struct stat old_status {};
   const bool existed = stat(target.c_str(), &old_status) == 0;
-  if (existed && S_ISDIR(old_status.st_mode)) return false;
+  if (existed && S_ISDIR(old_status.st_mode)) return Fail(EISDIR);
   // A device, FIFO or socket is never renamed over: what is written goes to it.
   if (existed && !S_ISREG(old_status.st_mode)) return WriteInPlace(target, content);
   if (existed && !PermitsWriting(target, old_status)) return false;
@@ -255,8 +262,9 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
+    const int error = errno;
     unlink(temporary.c_str());
-    return false;
+    return Fail(error);
   }
   SyncFolder(folder);
   return true;
