@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
@@ -29,7 +29,12 @@ inline constexpr std::int64_t kMaxLoadedModes = 4;
 inline constexpr std::chrono::milliseconds kCommandLockWait = std::chrono::seconds(30);
 inline constexpr std::chrono::milliseconds kSaveLockWait = std::chrono::seconds(2);
 
-std::string LockFileOf(const std::string& recent_modes_file) { return recent_modes_file + ".lock"; }
+// Nothing for no file: a save there fails, and no lock file may land in the working folder.
+std::unique_ptr<FileLock> LockBeside(const std::string& recent_modes_file,
+                                     std::chrono::milliseconds longest_wait) {
+  if (recent_modes_file.empty()) return nullptr;
+  return std::make_unique<FileLock>(recent_modes_file + ".lock", longest_wait);
+}
 
 // One level, as the config folder's parent is expected to be there.
 void MakeFolderOf(const std::string& path) {
@@ -87,8 +92,7 @@ std::string RecentModesFileIn(const std::string& config_home) {
 
 void LockRecentModesFile(ProgramState& state) {
   MakeFolderOf(state.paths.recent_modes_file);
-  state.modes.recent_modes_lock =
-      std::make_unique<FileLock>(LockFileOf(state.paths.recent_modes_file), kCommandLockWait);
+  state.modes.recent_modes_lock = LockBeside(state.paths.recent_modes_file, kCommandLockWait);
 }
 
 void UnlockRecentModesFile(ProgramState& state) { state.modes.recent_modes_lock.reset(); }
@@ -98,8 +102,8 @@ void UnlockRecentModesFile(ProgramState& state) { state.modes.recent_modes_lock.
 bool SaveRecentModes(ProgramState& state) {
   const std::string& path = state.paths.recent_modes_file;
   MakeFolderOf(path);
-  std::optional<FileLock> lock;
-  if (!state.modes.recent_modes_lock) lock.emplace(LockFileOf(path), kSaveLockWait);
+  const std::unique_ptr<FileLock> lock =
+      state.modes.recent_modes_lock ? nullptr : LockBeside(path, kSaveLockWait);
 
   PrefsFile prefs;
   if (!prefs.PrefsCreate(path)) return SaveFailed(state, errno);
