@@ -90,11 +90,25 @@ std::string TemporaryPrefix(const std::string& target) {
   return "." + target.substr(target.rfind('/') + 1, 200) + ".";
 }
 
+// The names' letters come from one generator per process, seeded from the system once: opening
+// a random_device costs more than the rest of a save's calls. A process made by fork seeds its
+// own, so that parent and child do not try the same names in turn.
+std::mt19937_64& NameGenerator() {
+  thread_local pid_t seeded_for = 0;
+  thread_local std::mt19937_64 generator;
+  if (seeded_for != getpid()) {
+    std::random_device random;
+    generator.seed((static_cast<std::uint64_t>(random()) << 32) | random());
+    seeded_for = getpid();
+  }
+  return generator;
+}
+
 // A new, hidden file beside the target: ".name.XXXXXX", made with the mode it will end with,
 // so it is never readable by more users than the file it replaces.
 int CreateTemporaryBeside(const std::string& folder, const std::string& target, mode_t mode,
                           std::string& temporary_path) {
-  std::random_device random;
+  std::mt19937_64& random = NameGenerator();
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
   const std::string prefix = folder + TemporaryPrefix(target);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
