@@ -79,8 +79,10 @@ void CheckReloaded(const RecentModeLists& loaded, const RecentModeLists& reloade
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qozvar;
   using namespace qozvar::fuzz;
-  FakePlatform platform;
-  ProgramState state(platform.Services());
+  // Made once: only the recent lists and the file's path change from input to input, and
+  // LoadRecentModes empties the lists first.
+  static FakePlatform platform;
+  static ProgramState state(platform.Services());
   state.paths.recent_modes_file = ScratchPath("damaged.prefs");
   WriteWholeFile(state.paths.recent_modes_file, data, size);
 

@@ -82,8 +82,13 @@ void CheckTextField(std::u16string_view text, std::u16string_view separator) {
     if (TextField(text, 1, separator) != text) Fail("TextField with no separator is not whole");
     return;
   }
+  // Each call scans the text from its start, so asking for every piece of a text of many
+  // separators would cost the square of its length: the first pieces, the last ones, the one
+  // past the end and a few between are asked for.
   const std::vector<Text> pieces = ReferencePieces(text, separator);
+  const std::size_t stride = std::max<std::size_t>(1, pieces.size() / 8);
   for (std::size_t i = 0; i <= pieces.size(); ++i) {
+    if (i >= 8 && i + 8 <= pieces.size() && i % stride != 0) continue;
     const Text expected = i < pieces.size() ? pieces[i] : Text();
     if (TextField(text, static_cast<std::int64_t>(i + 1), separator) != expected) {
       Fail("TextField cut the text in the wrong place");

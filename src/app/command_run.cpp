@@ -8,6 +8,7 @@
 #include "commands/command_texts.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "display/recent_modes.h"
 #include "platform/display_event_pump.h"
 #include "services/files.h"
 
@@ -54,6 +55,9 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
     return {CommandStatus::kRefused, CommandTextsOf(state).Say(CommandText::kConfirmNeedsTray)};
   }
   state.has_status_menu = false;
+  // A switch saves the lists loaded before it: commands that switch take turns from that load to
+  // that save, or the last one to save would drop the choices of those beside it.
+  if (line.kind != CommandKind::kList) LockRecentModesFile(state);
   LoadModeSettings(state);
   BuildDisplayList(state);
   std::optional<CommandReply> reply;
@@ -66,6 +70,7 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
     RestoreCommand(state, replied);
   }
   WaitForTheAnswer(state, reply);
+  UnlockRecentModesFile(state);
   ReleaseDisplayList(state);
   if (!reply) {
     return {CommandStatus::kRefused, CommandTextsOf(state).Say(CommandText::kDisplaySystemSilent)};

@@ -17,6 +17,7 @@ enum class CommandStatus {
   kNoSuchDisplay = 3,
   kNoSuchMode = 4,
   kNoDisplaySystem = 5,  // nothing the program can drive
+  kNotSaved = 6,         // switched, but the recent-modes file could not be written
   kNotKept = 7,          // set --confirm: the new mode was not kept, the previous one is back
 };
 

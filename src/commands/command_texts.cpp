@@ -53,6 +53,7 @@ constexpr Entry kEnglish[] = {
     {kCannotStartTray, "cannot start {1}: {2}"},
     {kNotKept, "{1} was not kept; the previous mode is back"},
     {kNotKeptNorPutBack, "{1} was not kept, and the display system refused the previous mode"},
+    {kNotSaved, "the recent modes were not saved to {1}: {2}"},
     {kConfirmNeedsTray, "--confirm asks in the tray, and no tray runs; nothing was switched"},
 };
 
@@ -103,6 +104,7 @@ constexpr Entry kGerman[] = {
     {kNotKept, "{1} wurde nicht beibehalten; der vorherige Modus ist zurück"},
     {kNotKeptNorPutBack,
      "{1} wurde nicht beibehalten, und das Anzeigesystem hat den vorherigen Modus abgelehnt"},
+    {kNotSaved, "die letzten Modi wurden nicht in {1} gespeichert: {2}"},
     {kConfirmNeedsTray,
      "--confirm fragt im Tray nach, und es läuft kein Tray; nichts wurde umgeschaltet"},
 };
@@ -151,6 +153,7 @@ constexpr Entry kFrench[] = {
     {kNotKept, "{1} n'a pas été conservé ; le mode précédent est rétabli"},
     {kNotKeptNorPutBack,
      "{1} n'a pas été conservé, et le système d'affichage a refusé le mode précédent"},
+    {kNotSaved, "les modes récents n'ont pas été enregistrés dans {1} : {2}"},
     {kConfirmNeedsTray,
      "--confirm pose la question dans la zone de notification, où aucun qoz-var ne tourne ; rien "
      "n'a été changé"},
@@ -198,6 +201,7 @@ constexpr Entry kSpanish[] = {
     {kCannotStartTray, "no se puede iniciar {1}: {2}"},
     {kNotKept, "{1} no se mantuvo; el modo anterior ha vuelto"},
     {kNotKeptNorPutBack, "{1} no se mantuvo, y el sistema de pantallas rechazó el modo anterior"},
+    {kNotSaved, "los modos recientes no se guardaron en {1}: {2}"},
     {kConfirmNeedsTray,
      "--confirm pregunta en la bandeja y no hay ninguna en marcha; no se cambió nada"},
 };
@@ -247,6 +251,7 @@ constexpr Entry kItalian[] = {
     {kNotKept, "{1} non è stato mantenuto; la modalità precedente è ripristinata"},
     {kNotKeptNorPutBack,
      "{1} non è stato mantenuto, e il sistema video ha rifiutato la modalità precedente"},
+    {kNotSaved, "le modalità recenti non sono state salvate in {1}: {2}"},
     {kConfirmNeedsTray,
      "--confirm chiede nell'area di notifica, ma nessun qoz-var è in esecuzione; nulla è stato "
      "cambiato"},
@@ -295,6 +300,7 @@ constexpr Entry kPortuguese[] = {
     {kCannotStartTray, "não é possível iniciar {1}: {2}"},
     {kNotKept, "{1} não foi mantido; o modo anterior foi reposto"},
     {kNotKeptNorPutBack, "{1} não foi mantido, e o sistema de monitores recusou o modo anterior"},
+    {kNotSaved, "os modos recentes não foram guardados em {1}: {2}"},
     {kConfirmNeedsTray,
      "--confirm pergunta na área de notificação, e nenhum qoz-var está a correr; nada foi mudado"},
 };
@@ -342,6 +348,7 @@ constexpr Entry kJapanese[] = {
     {kNotKept, "{1} は維持されませんでした。以前のモードに戻しました"},
     {kNotKeptNorPutBack,
      "{1} は維持されませんでした。ディスプレイシステムが以前のモードを拒否しました"},
+    {kNotSaved, "最近のモードを {1} に保存できませんでした: {2}"},
     {kConfirmNeedsTray,
      "--confirm はトレイで確認しますが、トレイが動作していません。何も切り替えていません"},
 };

@@ -36,6 +36,7 @@ enum class CommandText {
   kLastModeNotOffered,       // {1}: the displays
   kNotKept,                  // {1}: what was asked (set --confirm)
   kNotKeptNorPutBack,        // {1}: what was asked
+  kNotSaved,                 // {1}: the recent-modes file, {2}: the system's error
   kConfirmNeedsTray,         //
   kDisplaySystemSilent,      //
   kTraySilent,               // {1}: seconds

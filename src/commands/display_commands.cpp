@@ -96,6 +96,12 @@ CommandReply ChoiceReply(ProgramState& state, ChoiceResult result, std::string_v
     case KeepOutcome::kDisplayGone:
       return {CommandStatus::kRefused, AnswerText(state, ChangeAnswer::kDisplayGone, what)};
   }
+  // The switch stands and was recorded, but the file kept what it had.
+  if (!state.modes.save_error.empty()) {
+    return {CommandStatus::kNotSaved,
+            CommandTextsOf(state).Say(CommandText::kNotSaved,
+                                      {state.paths.recent_modes_file, state.modes.save_error})};
+  }
   return {CommandStatus::kDone, ""};
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/display_records.h"
 #include "platform/platform_services.h"
+#include "services/file_lock.h"
 #include "services/text.h"
 
 namespace qozvar {
@@ -52,6 +53,10 @@ struct ModeState {
   std::optional<UnconfirmedChoice> unconfirmed_choice;  // while the keep dialog asks about it
   bool callback_registered = false;                     // the reconfiguration callback
   bool change_pending = false;  // a change was asked for and not yet answered
+  // Held by a command that switches, from its load of the recent modes to its save.
+  std::unique_ptr<FileLock> recent_modes_lock;
+  // Why the last save of the recent modes failed, in the system's words; empty once saved.
+  std::string save_error;
 };
 
 // Everything a run makes, by concern; start-up clears it all at once.

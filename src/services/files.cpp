@@ -57,9 +57,16 @@ std::string ReplacedPath(const std::string& path) {
   return target;
 }
 
+// False with errno set to why: the callers' callers name it.
+bool Fail(int error) {
+  errno = error;
+  return false;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (stat(path.c_str(), &status) != 0) return false;
+  return S_ISDIR(status.st_mode) || Fail(ENOTDIR);
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -83,11 +90,25 @@ std::string TemporaryPrefix(const std::string& target) {
   return "." + target.substr(target.rfind('/') + 1, 200) + ".";
 }
 
+// The names' letters come from one generator per process, seeded from the system once: opening
+// a random_device costs more than the rest of a save's calls. A process made by fork seeds its
+// own, so that parent and child do not try the same names in turn.
+std::mt19937_64& NameGenerator() {
+  thread_local pid_t seeded_for = 0;
+  thread_local std::mt19937_64 generator;
+  if (seeded_for != getpid()) {
+    std::random_device random;
+    generator.seed((static_cast<std::uint64_t>(random()) << 32) | random());
+    seeded_for = getpid();
+  }
+  return generator;
+}
+
 // A new, hidden file beside the target: ".name.XXXXXX", made with the mode it will end with,
 // so it is never readable by more users than the file it replaces.
 int CreateTemporaryBeside(const std::string& folder, const std::string& target, mode_t mode,
                           std::string& temporary_path) {
-  std::random_device random;
+  std::mt19937_64& random = NameGenerator();
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
   const std::string prefix = folder + TemporaryPrefix(target);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -114,7 +135,7 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
 // write anything, still leaves a file alone that has no write bit at all: that is a file its
 // user has protected on purpose.
 bool PermitsWriting(const std::string& path, const struct stat& status) {
-  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  if (geteuid() == 0) return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 || Fail(EACCES);
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
@@ -216,11 +237,11 @@ bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0700) =
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool CanReplaceFile(const std::string& path) {
-  if (path.empty() || path.back() == '/') return false;
+  if (path.empty() || path.back() == '/') return Fail(EINVAL);
   const std::string target = ReplacedPath(path);
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) return false;
+    if (S_ISDIR(status.st_mode)) return Fail(EISDIR);
     // Anything but a regular file is written in place, which only the write can try.
     if (!S_ISREG(status.st_mode)) return true;
     return PermitsWriting(target, status);
@@ -230,11 +251,11 @@ bool CanReplaceFile(const std::string& path) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
-  if (path.empty() || path.back() == '/') return false;
+  if (path.empty() || path.back() == '/') return Fail(EINVAL);
   const std::string target = ReplacedPath(path);
   struct stat old_status {};
   const bool existed = stat(target.c_str(), &old_status) == 0;
-  if (existed && S_ISDIR(old_status.st_mode)) return false;
+  if (existed && S_ISDIR(old_status.st_mode)) return Fail(EISDIR);
   // A device, FIFO or socket is never renamed over: what is written goes to it.
   if (existed && !S_ISREG(old_status.st_mode)) return WriteInPlace(target, content);
   if (existed && !PermitsWriting(target, old_status)) return false;
@@ -255,8 +276,9 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
+    const int error = errno;
     unlink(temporary.c_str());
-    return false;
+    return Fail(error);
   }
   SyncFolder(folder);
   return true;

@@ -23,7 +23,8 @@ bool RemoveFile(const std::string& path);
 
 // Replaces the file at path with content, atomically: a temporary file in the same folder,
 // made with the final permission bits, flushed to disk, renamed over path. On failure the old
-// file is untouched. A symbolic link keeps pointing at the replaced file. Exceptions:
+// file is untouched and errno says why. A symbolic link keeps pointing at the replaced file.
+// Exceptions:
 // - a file without write permission for this process is left alone (false);
 // - a file in a folder that takes no new files is rewritten in place, not atomically;
 // - a device, FIFO or socket is never replaced: content is written into it without waiting,
@@ -31,7 +32,8 @@ bool RemoveFile(const std::string& path);
 bool ReplaceFileAtomically(const std::string& path, std::string_view content);
 
 // Whether ReplaceFileAtomically may succeed at path: path is not a directory, an existing
-// file may be written, a new one can be made in its folder. Touches nothing.
+// file may be written, a new one can be made in its folder. Touches nothing. When it may not,
+// errno says why.
 bool CanReplaceFile(const std::string& path);
 
 // Removes the temporaries that ReplaceFileAtomically left beside path in a save that never

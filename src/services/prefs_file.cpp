@@ -257,7 +257,10 @@ struct PrefsFile::State {
   bool Save() {
     if (!changed) return true;
     changed = false;
-    if (holding == Holding::kReadOnly) return false;
+    if (holding == Holding::kReadOnly) {
+      errno = EACCES;
+      return false;
+    }
     return ReplaceFileAtomically(path, Serialize(contents));
   }
 };
@@ -361,7 +364,9 @@ Text PrefsFile::PrefsGroupName() {
 
 bool PrefsFile::PrefsClose() {
   const bool saved = state_->Save();
+  const int error = errno;
   *state_ = State{};
+  errno = error;
   return saved;
 }
 

@@ -19,7 +19,7 @@ class PrefsFile {
   PrefsFile(const PrefsFile&) = delete;
   PrefsFile& operator=(const PrefsFile&) = delete;
 
-  bool PrefsCreate(const std::string& path);
+  bool PrefsCreate(const std::string& path);  // false, errno saying why: it cannot be written
   bool PrefsOpen(const std::string& path);
   bool PrefsSelectGroup(std::u16string_view name);
   std::int64_t PrefsReadInteger(std::u16string_view key, std::int64_t default_value);
@@ -29,7 +29,8 @@ class PrefsFile {
   bool PrefsBeginGroupScan();
   bool PrefsNextGroup();
   Text PrefsGroupName();
-  // Returns whether the content is on disk (true also when nothing needed saving).
+  // Returns whether the content is on disk (true also when nothing needed saving); when it is
+  // not, errno says why.
   bool PrefsClose();
 
  private:

@@ -240,6 +240,27 @@ TEST_F(DisplayCommandsTest, RepliesInTheLanguageTheProgramSpeaks) {
             "das Anzeigesystem hat abgelehnt: 1280x720@60.00:Native auf Office Monitor");
 }
 
+// The switch stands; the reply says that it was not saved, with the file and the error. The
+// tray also beeps and writes that line on standard error; a command leaves that to its caller.
+TEST_F(DisplayCommandsTest, SetThatCannotSaveRepliesNotSavedNamingTheFileAndTheError) {
+  const std::string& path = rig.state.paths.recent_modes_file;
+  ASSERT_TRUE(MakeDirectory(path));
+  const std::string failure = "the recent modes were not saved to " + path + ": Is a directory";
+  int beeps = 0;
+  for (const bool tray : {true, false}) {
+    rig.state.has_status_menu = tray;
+    ::testing::internal::CaptureStderr();
+    const CommandReply reply = Set("DP-1", tray ? "1280x720" : "1920x1080");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply.status, CommandStatus::kNotSaved) << reply.text;
+    EXPECT_EQ(reply.text, failure);
+    EXPECT_EQ(said, tray ? "qoz-var: " + failure + "\n" : "");
+    EXPECT_EQ(rig.app().Beeps(), beeps += tray ? 1 : 0);
+  }
+  EXPECT_EQ(rig.displays().Switches().size(), 2u);
+  EXPECT_EQ(rig.RecentKeys(u"6").front(), "1920x1080@1920x1080:Native:60");
+}
+
 TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
   rig.displays().AnswerLater(true);
   std::optional<CommandReply> reply;

@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "display/display_catalogue.h"
 #include "display_rig.h"
@@ -149,6 +151,56 @@ TEST(SaveRecentModes, KeepsThePreviousFileWhenTheNewOneCannotBeWritten) {
   SaveRecentModes(rig.state);
   EXPECT_NE(ReadWholeFile(rig.state.paths.recent_modes_file).find("mode_2 = 1280|720"),
             std::string::npos);
+}
+
+// Two commands at once, each as a command runs: lock, load, switch (here: a pause in the first
+// one, which the second one meets), record and save, unlock. Neither drops the other's choice.
+TEST(LockRecentModesFile, CommandsRunningAtOnceKeepEachOthersChoices) {
+  DisplayRig first;
+  DisplayRig second;
+  second.state.paths.recent_modes_file = first.state.paths.recent_modes_file;
+  std::promise<void> first_loaded;
+  std::thread first_command([&] {
+    LockRecentModesFile(first.state);
+    LoadRecentModes(first.state);
+    first_loaded.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RecordRecentMode(first.state, 1, 1920, 1080, 1920, 1080, u"Native", SaveRecentModesFile::kNow,
+                     60.0);
+    UnlockRecentModesFile(first.state);
+  });
+  first_loaded.get_future().wait();
+  LockRecentModesFile(second.state);
+  LoadRecentModes(second.state);
+  RecordRecentMode(second.state, 2, 1280, 720, 1280, 720, u"Native", SaveRecentModesFile::kNow,
+                   60.0);
+  UnlockRecentModesFile(second.state);
+  first_command.join();
+
+  DisplayRig reader;
+  reader.state.paths.recent_modes_file = first.state.paths.recent_modes_file;
+  LoadRecentModes(reader.state);
+  EXPECT_EQ(reader.RecentKeys(u"1"), Keys{"1920x1080@1920x1080:Native:60"});
+  EXPECT_EQ(reader.RecentKeys(u"2"), Keys{"1280x720@1280x720:Native:60"});
+}
+
+// The tray's saves wait for a command that holds the file, so they never land between its load
+// and its save.
+TEST(SaveRecentModes, WaitsForACommandThatHoldsTheFile) {
+  DisplayRig command;
+  DisplayRig tray;
+  tray.state.paths.recent_modes_file = command.state.paths.recent_modes_file;
+  const std::string& path = command.state.paths.recent_modes_file;
+  LockRecentModesFile(command.state);
+  tray.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Native", 60);
+  std::thread tray_save([&] { EXPECT_TRUE(SaveRecentModes(tray.state)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(FileSizeOf(path), -1) << "saved while the command held the file";
+  command.AddRecentMode(u"2", 1280, 720, 1280, 720, u"Native", 60);
+  EXPECT_TRUE(SaveRecentModes(command.state));
+  UnlockRecentModesFile(command.state);
+  tray_save.join();
+  EXPECT_NE(ReadWholeFile(path).find("[Recent_1]"), std::string::npos);
 }
 
 // Each display key with its mode keys, for comparing what a file loads to.

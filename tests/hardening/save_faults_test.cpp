@@ -1,12 +1,14 @@
 // The recent-modes file survives every fault a save can meet: a read-only folder, a full disk,
 // a folder that is a file, and the program killed in the middle of writing. Afterwards the
-// previous file is there byte for byte, and the next save works once the fault is gone.
+// previous file is there byte for byte, and the next save works once the fault is gone. A save
+// that fails says so: the tray beeps once and writes one line naming the file and the error.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,12 +24,13 @@ namespace {
 
 constexpr std::size_t kSmallDiskBytes = 16 * 1024;
 
-// The names in a folder, so that a test can see what a failed save left behind.
+// The names in a folder, sorted, so that a test can see what a failed save left behind.
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
+  std::ranges::sort(names);
   return names;
 }
 
@@ -42,7 +45,23 @@ enum class Fault { kReadOnlyFolder, kDiskFull };
 struct FaultCase {
   const char* name;
   Fault fault;
+  const char* error;  // as the line names it
 };
+
+// A save that fails, as the tray meets it: what it wrote on standard error.
+std::string FailingSave(DisplayRig& rig) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveRecentModes(rig.state));
+  return ::testing::internal::GetCapturedStderr();
+}
+
+void ExpectSaidOnce(DisplayRig& rig, const std::string& said, const std::string& error) {
+  const std::string failure =
+      "the recent modes were not saved to " + rig.state.paths.recent_modes_file + ": " + error;
+  EXPECT_EQ(rig.state.modes.save_error, error);
+  EXPECT_EQ(said, "qoz-var: " + failure + "\n");
+  EXPECT_EQ(rig.app().Beeps(), 1);
+}
 
 class SaveUnderFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -67,7 +86,7 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileAndSavesOnceTheFaultIsGone) {
   } else {
     ASSERT_TRUE(disk.FillWith(filler));
   }
-  SaveRecentModes(rig.state);
+  ExpectSaidOnce(rig, FailingSave(rig), GetParam().error);
   EXPECT_EQ(ReadWholeFile(path), previous);
   EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").size(), wanted.at(u"1").size());
 
@@ -76,19 +95,23 @@ TEST_P(SaveUnderFault, KeepsThePreviousFileAndSavesOnceTheFaultIsGone) {
   } else {
     ASSERT_TRUE(RemoveFile(filler));
   }
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"com.tamo.QozVar.prefs"})
+  EXPECT_EQ(FolderEntries(folder),
+            (std::vector<std::string>{"com.tamo.QozVar.prefs", "com.tamo.QozVar.prefs.lock"}))
       << "the failed save left a file behind";
-  SaveRecentModes(rig.state);
+  EXPECT_TRUE(SaveRecentModes(rig.state));
+  EXPECT_EQ(rig.state.modes.save_error, "");
+  EXPECT_EQ(rig.app().Beeps(), 1);
   DisplayRig reader;
   reader.state.paths.recent_modes_file = path;
   LoadRecentModes(reader.state);
   EXPECT_EQ(reader.RecentKeys(u"1"), rig.RecentKeys(u"1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SaveUnderFault,
-                         ::testing::Values(FaultCase{"ReadOnlyFolder", Fault::kReadOnlyFolder},
-                                           FaultCase{"DiskFull", Fault::kDiskFull}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveUnderFault,
+    ::testing::Values(FaultCase{"ReadOnlyFolder", Fault::kReadOnlyFolder, "Read-only file system"},
+                      FaultCase{"DiskFull", Fault::kDiskFull, "No space left on device"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SaveRecentModes, LeavesAFileStandingWhereTheFolderShouldBeAsItWas) {
   DisplayRig rig;
@@ -96,13 +119,22 @@ TEST(SaveRecentModes, LeavesAFileStandingWhereTheFolderShouldBeAsItWas) {
   WriteWholeFile(blocker, "not a folder");
   AddModes(rig, 2);
 
-  SaveRecentModes(rig.state);
+  ExpectSaidOnce(rig, FailingSave(rig), "Not a directory");
   EXPECT_EQ(ReadWholeFile(blocker), "not a folder");
   EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").size(), 2u);
 
   ASSERT_TRUE(RemoveFile(blocker));
   SaveRecentModes(rig.state);
   EXPECT_NE(ReadWholeFile(rig.state.paths.recent_modes_file).find("count = 2"), std::string::npos);
+}
+
+TEST(SaveRecentModes, SaysOnceThatAFolderStandsWhereTheFileShouldBe) {
+  DisplayRig rig;
+  ASSERT_TRUE(MakeDirectory(FolderOf(rig.state.paths.recent_modes_file)));
+  ASSERT_TRUE(MakeDirectory(rig.state.paths.recent_modes_file));
+  AddModes(rig, 1);
+  ExpectSaidOnce(rig, FailingSave(rig), "Is a directory");
+  EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -2);
 }
 
 // A child saves two contents in turn, telling the parent after each save; the parent kills it
