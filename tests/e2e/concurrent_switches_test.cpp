@@ -107,7 +107,8 @@ TEST_F(ConcurrentSwitches, KilledSwitchesLeaveNoDisplayDarkAndTheRestoreLightsAD
   const CommandResult restored = Run({"restore"});
   EXPECT_EQ(restored.exit_status, 0) << restored.output;
   EXPECT_EQ(LitOutputs(), 2) << desktop_->Xrandr({"--current"});
-  const XrandrOutput* dummy1 = FindOutput(Outputs(), "DUMMY1");
+  const std::vector<XrandrOutput> outputs = Outputs();
+  const XrandrOutput* dummy1 = FindOutput(outputs, "DUMMY1");
   ASSERT_NE(dummy1, nullptr);
   EXPECT_EQ(dummy1->width, 1280);
 
