@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # X11 RandR display back end
   libx11-dev libxrandr-dev
+  # manufacturers' names to their codes (pnp.ids), read at run time when present, so that a
+  # monitor whose make wlroots names in full keeps the id the other back ends give it
+  hwdata
   # Qt tray back end (widgets, D-Bus, sound, SVG drawings; Qt's Wayland platform for Wayland
   # sessions and the KDE tests)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-wayland

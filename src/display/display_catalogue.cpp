@@ -177,6 +177,7 @@ std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
   std::erase(ids, DisplayId{0});
+  AdoptFormerRecentModes(state, ids);
   return ids;
 }
 

@@ -41,7 +41,8 @@ bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a
                      double a_hz, const DisplayMode& b);
 // Whether the display runs this mode of its own (SameBackEndMode).
 bool IsInMode(DisplayServices& displays, DisplayId display, const DisplayMode& mode);
-// The active displays, at most kMaxDisplays, without id 0.
+// The active displays, at most kMaxDisplays, without id 0; the recent modes of each that are
+// still kept under its former id move to its id first (AdoptFormerRecentModes).
 std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 // The ids of the catalogue's displays (state.menu.display_list), in its order.
 std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state);

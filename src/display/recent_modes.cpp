@@ -34,4 +34,22 @@ void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t wi
   if (save) SaveRecentModes(state);
 }
 
+void AdoptFormerRecentModes(ProgramState& state, const std::vector<DisplayId>& displays) {
+  RecentModeLists& lists = state.modes.recent_mode_lists;
+  bool moved = false;
+  for (const DisplayId display : displays) {
+    const DisplayId former = state.platform.displays.FormerId(display);
+    if (former == 0 || former == display) continue;
+    const auto own = lists.find(DisplayKey(display));
+    if (own != lists.end() && !own->second.empty()) continue;
+    const auto kept = lists.find(DisplayKey(former));
+    if (kept == lists.end() || kept->second.empty()) continue;
+    std::list<RecentMode> modes = std::move(kept->second);
+    lists.erase(kept);
+    lists[DisplayKey(display)] = std::move(modes);
+    moved = true;
+  }
+  if (moved) SaveRecentModes(state);
+}
+
 }  // namespace qozvar

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/program_state.h"
 
@@ -15,6 +16,9 @@ void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t wi
                       std::int64_t height, std::int64_t pixel_width, std::int64_t pixel_height,
                       const Text& label, int save, double refresh_hz);
 void SaveRecentModes(ProgramState& state);
+// Each display without recent modes of its own takes those kept under the id that releases
+// before this one gave it (DisplayServices::FormerId), which go from there; saves when any moved.
+void AdoptFormerRecentModes(ProgramState& state, const std::vector<DisplayId>& displays);
 void LoadRecentModes(ProgramState& state);
 
 }  // namespace qozvar

@@ -103,6 +103,9 @@ class DisplayServices {
   virtual std::string ScreenName(DisplayId display) = 0;
   // The connector ("DP-1", "eDP-1", "DUMMY1", "HEADLESS-1"), or "".
   virtual std::string ConnectorName(DisplayId display) = 0;
+  // The id that releases before this one gave the display, when it differs; else 0. The
+  // recent modes kept under it move to the display's id.
+  virtual DisplayId FormerId(DisplayId /*display*/) { return 0; }
 
   // Asks for the change; `answer` is called exactly once, on the main thread (possibly before
   // this returns), once the services are ready for the next request. A back end never has two

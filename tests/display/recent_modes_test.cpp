@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 
@@ -238,6 +239,43 @@ TEST(RecentModesFile, ReadsBackWhatWasSavedWithTheRateRoundedToTwoDecimals) {
     }
   }
   EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").front().refresh_hz, 59.94);
+}
+
+// Ids earlier releases gave: 7 is now 1, 8 is now 2, 9 is now 3.
+TEST(AdoptFormerRecentModes, MovesTheModesKeptUnderAFormerIdOnceTheDisplayIsSeen) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> kept;  // display keys with a recent mode before
+    std::vector<std::u16string> after;
+    bool saved;
+  } cases[] = {
+      {"the former id's modes move", {u"7"}, {u"1"}, true},
+      {"the display's own modes win and the former ones stay", {u"1", u"7"}, {u"1", u"7"}, false},
+      {"every display moves its own", {u"7", u"8"}, {u"1", u"2"}, true},
+      {"a display without a former id keeps nothing of another", {u"9"}, {u"9"}, false},
+      {"nothing kept, nothing saved", {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    FakeDisplay first = MakeDisplay(1, FakeMode{1920, 1080, 60});
+    first.former_id = 7;
+    FakeDisplay second = MakeDisplay(2, FakeMode{1920, 1080, 60});
+    second.former_id = 8;
+    DisplayRig rig({first, second, MakeDisplay(3, FakeMode{1920, 1080, 60})});
+    for (const std::u16string& key : c.kept) {
+      rig.AddRecentMode(key, 1280, 720, 1280, 720, u"Native", 60);
+    }
+    ActiveDisplays(rig.state);
+    std::vector<std::u16string> after;
+    for (const auto& [key, list] : rig.state.modes.recent_mode_lists) {
+      if (!list.empty()) after.push_back(key);
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after) << c.what;
+    EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file) > 0, c.saved) << c.what;
+    if (c.saved) {
+      EXPECT_EQ(rig.RecentKeys(u"1").size() + rig.RecentKeys(u"2").size(), c.kept.size());
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 struct ShownMonitor {
   DisplayId id = 0;
+  DisplayId former_id = 0;  // as releases before this one gave it
   std::size_t monitor = 0;  // in mutter::State::monitors
   double scale = 1;         // of the logical monitor that shows it
 };
@@ -46,11 +47,15 @@ struct GnomeDisplayServices::State {
         if (found == mutter->monitors.end()) continue;
         identities.push_back({spec.vendor, spec.product, spec.serial, spec.connector});
         shown.push_back(
-            {0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
+            {0, 0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
       }
     }
     const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i].id = ids[i];
+    const std::vector<DisplayId> former_ids = DistinctFormerDisplayIds(identities);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      shown[i].id = ids[i];
+      shown[i].former_id = former_ids[i] != ids[i] ? former_ids[i] : 0;
+    }
   }
 
   const mutter::Monitor* Find(DisplayId display, double* scale = nullptr) {
@@ -158,9 +163,21 @@ bool GnomeDisplayServices::IsBuiltin(DisplayId display) {
   return monitor != nullptr && monitor->is_builtin;
 }
 
+// Mutter's product is the EDID's monitor name when it has one: the name every other back end
+// shows; its display name ("Dell Inc. 24\"") is for a monitor without one.
 std::string GnomeDisplayServices::ScreenName(DisplayId display) {
   const mutter::Monitor* monitor = state_->Find(display);
-  return monitor != nullptr ? monitor->display_name : "";
+  if (monitor == nullptr) return "";
+  std::string name = ProductName({monitor->spec.vendor, monitor->spec.product, "", ""});
+  return !name.empty() ? name : monitor->display_name;
+}
+
+DisplayId GnomeDisplayServices::FormerId(DisplayId display) {
+  if (!state_->mutter) state_->Refresh();
+  for (const ShownMonitor& entry : state_->shown) {
+    if (entry.id == display) return entry.former_id;
+  }
+  return 0;
 }
 
 std::string GnomeDisplayServices::ConnectorName(DisplayId display) {

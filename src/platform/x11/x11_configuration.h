@@ -33,6 +33,7 @@ struct X11Crtc {
 // An output driven by a CRTC with a mode; one display of the program.
 struct X11Output {
   DisplayId id = 0;
+  DisplayId former_id = 0;  // as releases before this one gave it
   RROutput output = None;
   RRCrtc crtc = None;
   RRMode current_mode = None;

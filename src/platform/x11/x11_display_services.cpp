@@ -181,4 +181,9 @@ std::string X11DisplayServices::ConnectorName(DisplayId display) {
   return output != nullptr ? output->connector : std::string();
 }
 
+DisplayId X11DisplayServices::FormerId(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr && output->former_id != display ? output->former_id : 0;
+}
+
 }  // namespace qozvar

@@ -13,6 +13,7 @@
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_display_services.h"
 #include "platform/wlroots/output_manager_client.h"
+#include "support/edid_bytes.h"
 #include "support/scratch_folder.h"
 #include "support/wayland/test_compositor_process.h"
 #include "wayland/services_fixture.h"
@@ -72,6 +73,19 @@ TEST_P(WaylandContractTest, ListsEnabledOutputsInOrderWithIdsNamesAndKinds) {
   EXPECT_EQ(services_->ScreenName(12345), "");
   EXPECT_EQ(services_->CopyDisplayMode(12345), nullptr);
   EXPECT_EQ(services_->CopyAllDisplayModes(12345, nullptr), std::nullopt);
+}
+
+// KWin hands over the EDID, wlroots its make, model and serial as read from it: one monitor,
+// one id and one name, which the X11 back end gives it too.
+TEST_P(WaylandContractTest, AMonitorGetsTheIdAndNameOfItsEdidOverEitherProtocol) {
+  const std::vector<std::uint8_t> edid =
+      MakeEdid({.manufacturer_id = 0x1E6D, .serial_number = 0x01010101, .name = "LG TV"});
+  Start({"output HDMI-A-1 modes=3840x2160@60000 make=GSM model=LG_TV serial=0x01010101 edid=" +
+         HexOf(edid)});
+  const auto ids = Ids();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0], DisplayIdFor(IdentityFromEdid(edid, "HDMI-A-1")));
+  EXPECT_EQ(services_->ScreenName(ids[0]), "LG TV");
 }
 
 TEST_P(WaylandContractTest, OffersEachModeAtNativeHiDpiAndTheCurrentScale) {
