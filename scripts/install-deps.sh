@@ -16,6 +16,8 @@ packages=(
   # Qt tray back end (widgets, D-Bus, sound, SVG drawings; Qt's Wayland platform for Wayland
   # sessions and the KDE tests)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-wayland
+  # Qt's platform interface, through which the tray sees that Qt's own Wayland connection broke
+  qt6-base-private-dev
   # ICE, for outliving a lost session manager
   libice-dev
   # the command line: asking the running tray over D-Bus, reading its JSON answer

@@ -53,8 +53,8 @@ struct Bench {
         const std::int64_t height = PointsFromPixels(m.pixel_height, m.scale);
         const ModeClass kind = ClassifyMode(width, height, m.pixel_width, m.pixel_height);
         RecordRecentMode(state, static_cast<std::int32_t>(display.id), width, height, m.pixel_width,
-                         m.pixel_height, Localized(state, ModeKindTextId(kind.kind)), 0,
-                         m.refresh_hz);
+                         m.pixel_height, Localized(state, ModeKindTextId(kind.kind)),
+                         SaveRecentModesFile::kLater, m.refresh_hz);
       }
     }
   }

@@ -1,17 +1,20 @@
 #include "app/command_bus_client.h"
 
 #include <dbus/dbus.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/command_bus.h"
+#include "services/files.h"
+#include "services/text.h"
 
 namespace qozvar {
 namespace {
-
-// A switch may wait for a modal alert of the tray that someone has to close.
-constexpr int kCallTimeoutMs = 120'000;
 
 struct ConnectionClose {
   void operator()(DBusConnection* connection) const {
@@ -39,6 +42,74 @@ class Error {
   DBusError error_;
 };
 
+// The bus that dbus-launch started for this user on the X display, as it announces it: the
+// owner of a selection named after the user and the machine holds the address.
+std::string AnnouncedBus(const SelectionOwnerText& announced) {
+  if (!announced) return {};
+  Error error;
+  char* machine = dbus_try_get_local_machine_id(error.get());
+  if (machine == nullptr) return {};
+  const std::string machine_id = machine;
+  dbus_free(machine);
+  const passwd* user = getpwuid(getuid());
+  if (user == nullptr) return {};
+  return announced("_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + "_" + machine_id,
+                   "_DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The address without its autolaunch entries, which would start a bus that outlives the
+// command. Entries are separated by ';', which no escaped value holds.
+std::string WithoutAutolaunch(std::string_view address) {
+  std::string kept;
+  while (!address.empty()) {
+    const std::size_t end = std::min(address.find(';'), address.size());
+    const std::string_view entry = address.substr(0, end);
+    if (!entry.empty() && !entry.starts_with("autolaunch:")) {
+      if (!kept.empty()) kept += ';';
+      kept += entry;
+    }
+    address.remove_prefix(std::min(end + 1, address.size()));
+  }
+  return kept;
+}
+
+class Deadline {
+ public:
+  Deadline() : end_(std::chrono::steady_clock::now() + kTrayWait) {}
+  // At least 1 ms: libdbus takes 0 and less as its own default timeout.
+  int MillisecondsLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 1));
+  }
+  bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// The connection's authentication and the bus's Hello, as dbus_bus_register does them but within
+// the deadline: libdbus would wait for a stopped bus's authentication without a limit, and for
+// its Hello 25 s.
+bool Register(DBusConnection* bus, const Deadline& deadline, Error& error) {
+  while (!dbus_connection_get_is_authenticated(bus)) {
+    if (deadline.Passed() || !dbus_connection_read_write(bus, deadline.MillisecondsLeft())) {
+      return false;
+    }
+  }
+  const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                   DBUS_INTERFACE_DBUS, "Hello"));
+  if (!hello) return false;
+  const Message answer(dbus_connection_send_with_reply_and_block(
+      bus, hello.get(), deadline.MillisecondsLeft(), error.get()));
+  const char* name = nullptr;
+  if (!answer || !dbus_message_get_args(answer.get(), error.get(), DBUS_TYPE_STRING, &name,
+                                        DBUS_TYPE_INVALID)) {
+    return false;
+  }
+  return dbus_bus_set_unique_name(bus, name);
+}
+
 Message CallFor(const CommandLine& line) {
   const char* member = line.kind == CommandKind::kList  ? "List"
                        : line.kind == CommandKind::kSet ? "SetMode"
@@ -49,6 +120,8 @@ Message CallFor(const CommandLine& line) {
   // No tray running must not start one through D-Bus activation.
   dbus_message_set_auto_start(call.get(), false);
   if (line.kind == CommandKind::kSet) {
+    // libdbus aborts the process on a string that is not UTF-8.
+    if (!IsUtf8(line.display) || !IsUtf8(line.mode)) return Message();
     const char* display = line.display.c_str();
     const char* mode = line.mode.c_str();
     dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &display, DBUS_TYPE_STRING, &mode,
@@ -57,7 +130,8 @@ Message CallFor(const CommandLine& line) {
   return call;
 }
 
-std::optional<CommandReply> ReadAnswer(DBusMessage* answer, const CommandLine& line) {
+std::optional<CommandReply> ReadAnswer(DBusMessage* answer, const CommandLine& line,
+                                       const CommandTexts& texts) {
   Error error;
   const char* text = nullptr;
   dbus_int32_t status = 0;
@@ -69,8 +143,7 @@ std::optional<CommandReply> ReadAnswer(DBusMessage* answer, const CommandLine& l
                                    &text, DBUS_TYPE_INVALID)) {
     return CommandReply{static_cast<CommandStatus>(status), text};
   }
-  return CommandReply{CommandStatus::kRefused,
-                      "the running qoz-var gave an answer of another form"};
+  return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTrayAnswerOfAnotherForm)};
 }
 
 // A recent mode's title as the menu shows it, in this program's language.
@@ -93,21 +166,48 @@ std::vector<ListedMode> ReadModes(const nlohmann::json& modes) {
 
 }  // namespace
 
-std::optional<CommandReply> AskRunningTray(const CommandLine& line) {
+std::string SessionBusAddress(const SelectionOwnerText& announced) {
+  // An address of autolaunch entries alone asks for the bus the X display announces.
+  const std::string session = WithoutAutolaunch(EnvironmentValue("DBUS_SESSION_BUS_ADDRESS"));
+  if (!session.empty()) return session;
+  if (const std::string_view runtime = EnvironmentValue("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    const std::string user_bus = std::string(runtime) + "/bus";
+    struct stat status {};
+    if (stat(user_bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+        status.st_uid == getuid()) {
+      return "unix:path=" + user_bus;
+    }
+  }
+  return WithoutAutolaunch(AnnouncedBus(announced));
+}
+
+std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::string& bus_address,
+                                           const CommandTexts& texts) {
+  if (bus_address.empty()) return std::nullopt;
+  const Deadline deadline;
+  const std::string seconds = std::to_string(kTrayWait.count());
   Error error;
-  const Connection bus(dbus_bus_get_private(DBUS_BUS_SESSION, error.get()));
+  const Connection bus(dbus_connection_open_private(bus_address.c_str(), error.get()));
   if (!bus) return std::nullopt;
   dbus_connection_set_exit_on_disconnect(bus.get(), false);
+  if (!Register(bus.get(), deadline, error)) {
+    if (deadline.Passed()) {
+      return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kBusSilent, {seconds})};
+    }
+    return std::nullopt;
+  }
   const Message call = CallFor(line);
   if (!call) return std::nullopt;
-  const Message answer(dbus_connection_send_with_reply_and_block(bus.get(), call.get(),
-                                                                 kCallTimeoutMs, error.get()));
-  if (answer) return ReadAnswer(answer.get(), line);
+  const Message answer(dbus_connection_send_with_reply_and_block(
+      bus.get(), call.get(), deadline.MillisecondsLeft(), error.get()));
+  if (answer) return ReadAnswer(answer.get(), line, texts);
   if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
     return std::nullopt;
   }
-  return CommandReply{CommandStatus::kRefused,
-                      "the running qoz-var did not answer: " + error.What()};
+  if (error.Is(DBUS_ERROR_NO_REPLY) && deadline.Passed()) {
+    return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTraySilent, {seconds})};
+  }
+  return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTrayFailed, {error.What()})};
 }
 
 std::vector<ListedDisplay> ListingFromJson(const ProgramState& state, const std::string& json) {

@@ -1,51 +1,51 @@
 #include "app/command_run.h"
 
-#include <poll.h>
-
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 
 #include "app/program.h"
+#include "commands/command_texts.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
-#include "services/text_conversions.h"
+#include "platform/display_event_pump.h"
+#include "services/files.h"
 
 namespace qozvar {
 namespace {
-
-// The first language as the tray's toolkit reads the system locale: the first entry of
-// LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, whichever is set first.
-Text LanguageFromEnvironment() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return TextLeft(FromUtf8(value), 2);
-  }
-  return u"en";
-}
 
 // A display system may answer a change later, from its events: they are taken here, as the
 // tray's loop would, until the answer is in or the display system has been silent too long.
 void WaitForTheAnswer(ProgramState& state, const std::optional<CommandReply>& reply) {
   constexpr auto kLongestWait = std::chrono::seconds(20);
-  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   DisplayServices& displays = state.platform.displays;
-  const DisplayEventSource events = displays.EventSource();
-  while (!reply && !displays.IsBroken()) {
-    if (events.before_sleep) events.before_sleep();
-    if (reply || events.fd < 0 || !events.on_readable) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd watched{events.fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) return;
-    events.on_readable();
-  }
+  PumpDisplayEvents(
+      displays.EventSource(), [&] { return reply.has_value() || displays.IsBroken(); },
+      std::chrono::steady_clock::now() + kLongestWait);
 }
 
 }  // namespace
 
+std::vector<std::optional<std::string>> PreferredLanguagesFromEnvironment() {
+  std::string_view languages = EnvironmentValue("LANGUAGE");
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (!languages.empty()) break;
+    languages = EnvironmentValue(name);
+  }
+  std::vector<std::optional<std::string>> list;
+  while (!languages.empty()) {
+    const std::size_t end = std::min(languages.find(':'), languages.size());
+    // language[_territory][.codeset][@modifier]
+    std::string entry(languages.substr(0, std::min(languages.find_first_of(".@"), end)));
+    std::ranges::replace(entry, '_', '-');
+    if (!entry.empty()) list.emplace_back(std::move(entry));
+    languages.remove_prefix(std::min(end + 1, languages.size()));
+  }
+  return list;
+}
+
 void LoadCommandTexts(ProgramState& state) {
-  LoadLanguageTable(state, LanguageTableFor(LanguageFromEnvironment()));
+  LoadLanguageTable(state, LanguageTableFor(ChooseLanguage(state)));
 }
 
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
@@ -63,7 +63,9 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   }
   WaitForTheAnswer(state, reply);
   ReleaseDisplayList(state);
-  if (!reply) return {CommandStatus::kRefused, "the display system did not answer"};
+  if (!reply) {
+    return {CommandStatus::kRefused, CommandTextsOf(state).Say(CommandText::kDisplaySystemSilent)};
+  }
   return std::move(*reply);
 }
 

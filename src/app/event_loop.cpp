@@ -1,4 +1,5 @@
 // The event loop and its dispatch; OnDisplayReconfigured only queues work for it.
+#include "app/display_system_end.h"
 #include "app/program.h"
 #include "commands/about_box.h"
 #include "commands/open_link.h"
@@ -62,6 +63,9 @@ void RunEventLoop(ProgramState& state) {
       RestoreReturningDisplays(state);
     } else if (number == kCommandRequestEvent) {
       RunQueuedCommand(state);
+    } else if (number == kDisplaySystemGoneEvent) {
+      SayTheDisplaySystemWentAway(state);
+      return;
     }
   }
 }

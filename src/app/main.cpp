@@ -19,6 +19,7 @@
 #include "app/command_run.h"
 #include "app/display_backend_choice.h"
 #include "commands/command_line.h"
+#include "commands/command_texts.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "core/program_state.h"
 #include "core/texts.h"
@@ -27,6 +28,10 @@
 #include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_toolkit.h"
 #include "services/files.h"
+#include "services/text.h"
+#if QOZVAR_BACKEND_X11
+#include "platform/x11/x11_selection_text.h"
+#endif
 
 namespace {
 
@@ -36,38 +41,63 @@ void Print(FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// A program state for a command: the texts in the tray's language, the recent-modes file, and
-// the fakes in place of the menus and alerts a command does not show.
+// A program state for a command: the texts in the language the tray would choose, the
+// recent-modes file, and the fakes in place of the menus and alerts a command does not show;
+// their user defaults hold the locale's languages, as the tray's toolkit reads them.
 struct CommandState {
   explicit CommandState(qozvar::DisplayServices& displays)
       : state(qozvar::Platform{displays, toolkit.menus, toolkit.events, toolkit.app, login_item}) {
     state.paths.recent_modes_file = qozvar::RecentModesFileIn(qozvar::UserConfigFolder());
+    toolkit.app.user_defaults.preferred_languages = qozvar::PreferredLanguagesFromEnvironment();
+    state.user_defaults = &toolkit.app.user_defaults;
     qozvar::LoadCommandTexts(state);
   }
+
+  const qozvar::CommandTexts& texts() { return qozvar::CommandTextsOf(state); }
 
   qozvar::FakeToolkit toolkit;
   qozvar::FakeLoginItem login_item{toolkit.log};
   qozvar::ProgramState state;
 };
 
+// An error is one line, whatever it names: control characters in it are shown escaped.
+void PrintError(std::string_view line) {
+  Print(stderr, "qoz-var: " + qozvar::EscapeControls(line) + "\n");
+}
+
 int Report(const qozvar::CommandLine& line, const qozvar::CommandReply& reply) {
   if (reply.status != qozvar::CommandStatus::kDone) {
-    Print(stderr, "qoz-var: " + reply.text + "\n");
+    PrintError(reply.text);
   } else if (line.kind == qozvar::CommandKind::kList) {
     Print(stdout, reply.text);
   }
   return static_cast<int>(reply.status);
 }
 
+// The session bus, which may be the one dbus-launch announces on the X display.
+std::string SessionBus() {
+#if QOZVAR_BACKEND_X11
+  return qozvar::SessionBusAddress(qozvar::X11SelectionOwnerText);
+#else
+  return qozvar::SessionBusAddress(nullptr);
+#endif
+}
+
 // The tray is asked first: while it runs, this process needs no display system of its own.
-int RunCommand(const qozvar::CommandLine& line) {
-  if (std::optional<qozvar::CommandReply> reply = qozvar::AskRunningTray(line)) {
+// `texts` is a command state without displays, in the command's language.
+int RunCommand(const qozvar::CommandLine& line, CommandState& texts) {
+  if (line.kind == qozvar::CommandKind::kSet) {
+    if (auto wrong = qozvar::CheckSetOperands(texts.state, line.display, line.mode)) {
+      return Report(line, *wrong);
+    }
+  }
+  if (std::optional<qozvar::CommandReply> reply =
+          qozvar::AskRunningTray(line, SessionBus(), texts.texts())) {
     if (line.kind == qozvar::CommandKind::kList && !line.json &&
         reply->status == qozvar::CommandStatus::kDone) {
-      qozvar::FakeDisplayServices no_displays;
-      CommandState texts(no_displays);
-      reply->text = qozvar::ListingText(qozvar::ListingFromJson(texts.state, reply->text),
-                                        qozvar::ToUtf8(qozvar::Localized(texts.state, u"5")));
+      reply->text = qozvar::ListingText(
+          qozvar::ListingFromJson(texts.state, reply->text),
+          qozvar::ToUtf8(qozvar::Localized(texts.state, qozvar::TextId::kMostRecentModes)));
     }
     return Report(line, *reply);
   }
@@ -79,11 +109,12 @@ int RunCommand(const qozvar::CommandLine& line) {
 }
 
 // The tray takes this process's place and its id, under its own name.
-int BecomeTheTray(char** argv) {
+int BecomeTheTray(char** argv, CommandState& texts) {
   std::string tray = qozvar::FolderOf(qozvar::ExecutablePath(argv[0])) + "../libexec/qoz-var-tray";
   argv[0] = tray.data();
   execv(tray.c_str(), argv);
-  Print(stderr, "qoz-var: cannot start " + tray + ": " + std::strerror(errno) + "\n");
+  const std::string why = std::strerror(errno);
+  PrintError(texts.texts().Say(qozvar::CommandText::kCannotStartTray, {tray, why}));
   return 1;
 }
 
@@ -91,20 +122,22 @@ int BecomeTheTray(char** argv) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const qozvar::CommandLine line = qozvar::ParseCommandLine(arguments);
+  qozvar::FakeDisplayServices no_displays;
+  CommandState texts(no_displays);
+  const qozvar::CommandLine line = qozvar::ParseCommandLine(arguments, texts.texts());
   switch (line.kind) {
     case qozvar::CommandKind::kHelp:
-      Print(stdout, qozvar::UsageText());
+      Print(stdout, texts.texts().Say(qozvar::CommandText::kUsage));
       return 0;
     case qozvar::CommandKind::kVersion:
       Print(stdout, kVersion);
       return 0;
     case qozvar::CommandKind::kUsageError:
-      Print(stderr, "qoz-var: " + line.error + "\n");
+      PrintError(line.error);
       return static_cast<int>(qozvar::CommandStatus::kUsage);
     case qozvar::CommandKind::kTray:
-      return BecomeTheTray(argv);
+      return BecomeTheTray(argv, texts);
     default:
-      return RunCommand(line);
+      return RunCommand(line, texts);
   }
 }

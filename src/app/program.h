@@ -8,9 +8,9 @@
 
 namespace qozvar {
 
-// Runs start-up, the loop until Quit (id 4) or the system's quit request (id -4), and the
-// shutdown. Returns the exit status, which is 0 in every case; also when another copy runs,
-// which ends the run before the first file or icon (state.claim_instance).
+// Runs start-up, the loop until Quit (id 4), the system's quit request (id -4) or the end of
+// the display system, and the shutdown. Returns the exit status, which is 0 in every case; also
+// when another copy runs, which ends the run before the first file or icon (state.claim_instance).
 int RunProgram(ProgramState& state);
 
 // The recent modes from their file, and the options every mode list is made with; the tray's
@@ -26,6 +26,8 @@ void OnDisplayReconfigured(ProgramState& state, DisplayId display, std::uint32_t
 inline constexpr int kCommandRequestEvent = 75037;
 void QueueCommand(ProgramState& state, std::function<void()> command);
 void RunQueuedCommand(ProgramState& state);  // the oldest queued command; none: nothing
+// The display system is gone for good (NoticeDisplaySystemGone): the loop ends as after Quit.
+inline constexpr int kDisplaySystemGoneEvent = 75038;
 // One MenuEvent; false when it leaves the loop.
 bool DispatchMenuEvent(ProgramState& state, MenuItemId id);
 

@@ -42,6 +42,11 @@ add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_fakes
                                       qozvar_backend_choice)
 target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
+# Without DBUS_SESSION_BUS_ADDRESS, the bus that the X display announces.
+if(TARGET qozvar_x11)
+  target_link_libraries(qoz-var PRIVATE qozvar_x11)
+  target_compile_definitions(qoz-var PRIVATE QOZVAR_BACKEND_X11=1)
+endif()
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # The tray and its D-Bus interface (QtDBus, the tray's own bus connection).

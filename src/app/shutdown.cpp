@@ -20,7 +20,7 @@ void ShutDown(ProgramState& state) {
   }
 
   ReleaseDisplayList(state);
-  state.menu.recent_item_tables.Clear();
+  state.menu.recent_item_tables.clear();
   state.modes.recent_mode_lists.clear();
   state.text_map.clear();
   state.modes.mode_list_options.reset();

@@ -103,7 +103,6 @@ void CreateStatusItem(ProgramState& state) {
   }
 
   item.SetVisible(true);
-  item.SetHighlightMode(true);
   item.SetLength(kVariableStatusItemLength);
 }
 

@@ -5,11 +5,8 @@
 // back end (ChooseDisplayBackend, which also names the Qt platform the tray must use beside it),
 // then the Qt toolkit, then the XDG autostart login item; then the display back end's events
 // go into the toolkit's loop (its descriptor, its drain before the loop sleeps, and the end
-// of the run when its display system is gone).
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
+// of the run when its display system is gone), and the guard against Qt's own end of the
+// process gives the program its last word.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,81 +14,34 @@
 
 #include "app/command_bus_service.h"
 #include "app/display_backend_choice.h"
+#include "app/display_system_end.h"
 #include "app/program.h"
 #include "commands/xdg_autostart_login_item.h"
 #include "core/program_state.h"
 #include "display/recent_modes.h"
+#include "platform/qt/qt_exit_guard.h"
 #include "platform/qt/qt_platform_check.h"
 #include "platform/qt/qt_toolkit.h"
 #include "services/files.h"
 
 namespace {
 
-// The process may end while the program is inside its event loop: Qt's platform calls exit(1)
-// from the loop, nothing saved, as soon as it finds its own connection to the display server
-// broken (Qt's xcb platform does), and the loop cannot be left before then. The program keeps
-// its promise of Quit: the recent modes saved and exit status 0. Both connections go with the
-// server; the display back end's events are taken first in every turn of the loop (before it
-// sleeps, and its descriptor ahead of Qt's events once it wakes), and an exit handler catches
-// the rare turn in which Qt hears of the loss first. Start-up has loaded the recent modes
-// before the loop first turns; empty lists are not saved, as the shutdown has then saved and
-// cleared them.
-void SaveBeforeTheEnd(qozvar::ProgramState& state) {
-  std::fputs("qoz-var: the display system went away\n", stderr);
-  if (!state.modes.recent_mode_lists.empty()) qozvar::SaveRecentModes(state);
-}
-
-struct RunningProgram {
-  qozvar::DisplayServices& displays;
-  qozvar::DisplayEventSource events;
-  qozvar::ProgramState& state;
-};
-
-// Qt may hear of the loss a moment before the back end's own connection to the same server
-// does, so the back end's descriptor is given a second to bring the news.
-bool DisplaySystemWentAway(RunningProgram& running) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point deadline = steady_clock::now() + std::chrono::seconds(1);
-  while (!running.displays.IsBroken()) {
-    if (running.events.fd >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-      pollfd watched{running.events.fd, POLLIN, 0};
-      if (left.count() <= 0 || poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
-    }
-    if (running.events.on_readable) running.events.on_readable();
-    if (running.events.fd < 0) break;
-  }
-  return running.displays.IsBroken();
-}
-
-// Exit status 0 is main's own return, after the program has gone; any other comes from inside
-// the loop, where it still lives.
-void EndAfterTheToolkitLostTheServer(int status, void* running_program) {
-  if (status == 0) return;
-  auto& running = *static_cast<RunningProgram*>(running_program);
-  if (!DisplaySystemWentAway(running)) return;
-  SaveBeforeTheEnd(running.state);
-  std::fflush(nullptr);
-  _exit(0);
-}
-
-// The back end's events go into the toolkit's loop; once its display system is gone for good
-// the run ends as after Quit.
-void WireDisplayEvents(qozvar::QtToolkit& toolkit, RunningProgram& running) {
-  const auto after = [&running] {
-    if (!running.displays.IsBroken()) return;
-    SaveBeforeTheEnd(running.state);
-    std::exit(0);
+// The back end's events go into the toolkit's loop: its descriptor, and its queue before the
+// loop sleeps. Once its display system is gone, the loop is asked to end, and the descriptor,
+// readable for ever from then on, is watched no more.
+void WireDisplayEvents(qozvar::QtToolkit& toolkit, qozvar::ProgramState& state,
+                       const qozvar::DisplayEventSource& events) {
+  const auto after = [&toolkit, &state, fd = events.fd] {
+    if (qozvar::NoticeDisplaySystemGone(state)) toolkit.StopWatching(fd);
   };
-  if (running.events.fd >= 0 && running.events.on_readable) {
-    toolkit.WatchFileDescriptor(running.events.fd, [&running, after] {
-      running.events.on_readable();
+  if (events.fd >= 0 && events.on_readable) {
+    toolkit.WatchFileDescriptor(events.fd, [&events, after] {
+      events.on_readable();
       after();
     });
   }
-  toolkit.OnAboutToBlock([&running, after] {
-    if (running.events.before_sleep) running.events.before_sleep();
+  toolkit.OnAboutToBlock([&events, after] {
+    if (events.before_sleep) events.before_sleep();
     after();
   });
 }
@@ -143,8 +93,10 @@ int main(int argc, char** argv) {
     return false;
   };
 
-  RunningProgram running{displays, displays.EventSource(), state};
-  on_exit(&EndAfterTheToolkitLostTheServer, &running);
-  WireDisplayEvents(toolkit, running);
+  const qozvar::DisplayEventSource events = displays.EventSource();
+  WireDisplayEvents(toolkit, state, events);
+  qozvar::QtExitGuard exit_guard(
+      [&state, &events] { return qozvar::LastWordBeforeTheToolkitEnds(state, events); },
+      [&state] { return state.display_system_gone; });
   return qozvar::RunProgram(state);
 }

@@ -67,13 +67,13 @@ void ShowAboutBox(ProgramState& state) {
       app.LoadSound(FolderOf(ExecutablePath(state.paths.argv0)) + state.paths.sound_relative_path);
   if (state.current_sound != nullptr) {
     state.current_sound->SetLoops(false);
-    state.current_sound->SetCurrentTime(0.0);
     state.current_sound->Play();
   }
 
   // The first button is the default one, so Return chooses "Ok".
-  const AlertRequest alert{
-      AboutMessageText(), AboutInformativeText(), {"Ok", ToUtf8(Localized(state, u"15"))}};
+  const AlertRequest alert{AboutMessageText(),
+                           AboutInformativeText(),
+                           {"Ok", ToUtf8(Localized(state, TextId::kSeeMyOtherApps))}};
   const int response = app.RunAlert(alert);
   const int about_result = kFirstAlertButton + 2 - response;
 

@@ -5,15 +5,6 @@
 namespace qozvar {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: qoz-var                      the tray program\n"
-    "       qoz-var list [--json]        every active display and its modes\n"
-    "       qoz-var set DISPLAY MODE     switch one display\n"
-    "       qoz-var restore              every display back into its last chosen mode\n"
-    "       qoz-var --help | --version\n"
-    "DISPLAY: the display's name as the menu shows it, its connector or its id\n"
-    "MODE: WIDTHxHEIGHT[@RATE][:LABEL], e.g. 1280x720, 1280x720@59.94, 1440x900:HiDPI\n";
-
 CommandLine OfKind(CommandKind kind) {
   CommandLine line;
   line.kind = kind;
@@ -26,7 +17,8 @@ CommandLine UsageError(std::string error) {
   return line;
 }
 
-CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> operands) {
+CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> operands,
+                         const CommandTexts& texts) {
   const std::string_view name = kind == CommandKind::kList  ? "list"
                                 : kind == CommandKind::kSet ? "set"
                                                             : "restore";
@@ -41,11 +33,10 @@ CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> ope
                                   : kind == CommandKind::kSet ? "set DISPLAY MODE"
                                                               : "restore";
     if (operands.size() > wanted) {
-      return UsageError("unexpected argument '" + std::string(operands[wanted]) + "' after " +
-                        std::string(name) + " (usage: qoz-var " + std::string(form) + ")");
+      return UsageError(
+          texts.Say(CommandText::kUnexpectedArgument, {operands[wanted], name, form}));
     }
-    return UsageError(std::string(name) + " needs DISPLAY and MODE (usage: qoz-var " +
-                      std::string(form) + ")");
+    return UsageError(texts.Say(CommandText::kSetNeedsOperands));
   }
   if (kind == CommandKind::kSet) {
     line.display = operands[0];
@@ -56,7 +47,8 @@ CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> ope
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const CommandTexts& texts) {
   if (std::ranges::find(arguments, "--help") != arguments.end()) {
     return OfKind(CommandKind::kHelp);
   }
@@ -66,13 +58,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return OfKind(CommandKind::kTray);
   const std::string_view command = arguments.front();
   const std::span<const std::string_view> operands = arguments.subspan(1);
-  if (command == "list") return WithOperands(CommandKind::kList, operands);
-  if (command == "set") return WithOperands(CommandKind::kSet, operands);
-  if (command == "restore") return WithOperands(CommandKind::kRestore, operands);
-  return UsageError("unknown command '" + std::string(command) +
-                    "' (commands: list, set, restore; see qoz-var --help)");
+  if (command == "list") return WithOperands(CommandKind::kList, operands, texts);
+  if (command == "set") return WithOperands(CommandKind::kSet, operands, texts);
+  if (command == "restore") return WithOperands(CommandKind::kRestore, operands, texts);
+  return UsageError(texts.Say(CommandText::kUnknownCommand, {command}));
 }
-
-std::string_view UsageText() { return kUsage; }
 
 }  // namespace qozvar

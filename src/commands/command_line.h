@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_texts.h"
+
 namespace qozvar {
 
 // The exit statuses of the commands.
@@ -24,15 +26,13 @@ struct CommandLine {
   bool json = false;    // list --json
   std::string display;  // set DISPLAY MODE
   std::string mode;
-  std::string error;  // kUsageError: what is wrong, one line without a newline
+  std::string error;  // kUsageError: what is wrong, one line without a newline, in `texts`
 };
 
 // arguments: argv[1..]. The grammar:
 //   (nothing) | --help | --version | list [--json] | set DISPLAY MODE | restore
 // --help and --version also follow a command ("qoz-var set --help").
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
-
-// The usage text, ending in a newline.
-std::string_view UsageText();
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const CommandTexts& texts);
 
 }  // namespace qozvar

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/command_texts.h"
 #include "commands/display_listing.h"
 #include "commands/mode_pattern.h"
 #include "commands/switch_to_mode.h"
@@ -11,8 +12,6 @@
 
 namespace qozvar {
 namespace {
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // "DUMMY0 (DUMMY0, id 12), Panel (eDP-1, id 7)", what a script may name.
 std::string DisplayChoices(ProgramState& state) {
@@ -24,7 +23,9 @@ std::string DisplayChoices(ProgramState& state) {
     if (!connector.empty()) choices += connector + ", ";
     choices += "id " + ToUtf8(DisplayKey(display.display_id)) + ")";
   }
-  return choices.empty() ? "no active display" : "displays: " + choices;
+  const CommandTexts& texts = CommandTextsOf(state);
+  return choices.empty() ? texts.Say(CommandText::kNoActiveDisplay)
+                         : texts.Say(CommandText::kDisplayChoices, {choices});
 }
 
 std::string ModeChoices(ProgramState& state, const DisplayEntry& display) {
@@ -33,37 +34,44 @@ std::string ModeChoices(ProgramState& state, const DisplayEntry& display) {
     if (!choices.empty()) choices += ", ";
     choices += PatternOf(state, mode);
   }
-  return choices.empty() ? "it offers no modes" : "modes: " + choices;
+  const CommandTexts& texts = CommandTextsOf(state);
+  return choices.empty() ? texts.Say(CommandText::kNoModesOffered)
+                         : texts.Say(CommandText::kModeChoices, {choices});
 }
 
 std::string NameOf(const DisplayEntry& display) { return ToUtf8(display.name); }
 
 // "DUMMY0, DUMMY1": the catalogue's names, or the ids of displays it does not hold.
-std::string DisplayNames(const ProgramState& state, const std::vector<DisplayId>& displays) {
+std::string DisplayNames(ProgramState& state, const std::vector<DisplayId>& displays) {
   std::string names;
   for (const DisplayId id : displays) {
     if (!names.empty()) names += ", ";
     const auto entry = std::ranges::find(state.menu.display_list, id, &DisplayEntry::display_id);
-    names += entry != state.menu.display_list.end() ? NameOf(*entry)
-                                                    : "display " + ToUtf8(DisplayKey(id));
+    names += entry != state.menu.display_list.end()
+                 ? NameOf(*entry)
+                 : CommandTextsOf(state).Say(CommandText::kDisplayWithId, {ToUtf8(DisplayKey(id))});
   }
   return names;
 }
 
-// Why a change did not happen, as the start of a sentence.
-std::string AnswerText(ChangeAnswer answer) {
+// Why a change of `what` did not happen.
+std::string AnswerText(ProgramState& state, ChangeAnswer answer, std::string_view what) {
+  CommandText text = CommandText::kRefused;
   switch (answer) {
     case ChangeAnswer::kDisplayGone:
-      return "the display went away before it could take";
+      text = CommandText::kDisplayWentAway;
+      break;
     case ChangeAnswer::kTryAgain:
-      return "the configuration changed meanwhile; try again:";
+      text = CommandText::kChangedMeanwhile;
+      break;
     case ChangeAnswer::kNotAllowed:
-      return "changes are not allowed now (another one is pending):";
+      text = CommandText::kAnotherChangePending;
+      break;
     case ChangeAnswer::kApplied:
     case ChangeAnswer::kRefused:
       break;
   }
-  return "the display system refused";
+  return CommandTextsOf(state).Say(text, {what});
 }
 
 }  // namespace
@@ -84,49 +92,65 @@ const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wante
   for (const DisplayEntry& display : state.menu.display_list) {
     if (ToUtf8(DisplayKey(display.display_id)) == wanted) return &display;
   }
-  error = names > 1 ? Quoted(wanted) + " names " + std::to_string(names) +
-                          " displays; name one by its connector or id; " + DisplayChoices(state)
-                    : "no display " + Quoted(wanted) + "; " + DisplayChoices(state);
+  const CommandTexts& texts = CommandTextsOf(state);
+  error = names > 1 ? texts.Say(CommandText::kNameOfSeveralDisplays,
+                                {wanted, std::to_string(names), DisplayChoices(state)})
+                    : texts.Say(CommandText::kNoSuchDisplay, {wanted, DisplayChoices(state)});
   return nullptr;
 }
 
 CommandReply ListDisplaysCommand(ProgramState& state, bool json) {
   const std::vector<ListedDisplay> displays = DescribeDisplays(state);
   return {CommandStatus::kDone,
-          json ? ListingJson(displays) : ListingText(displays, ToUtf8(Localized(state, u"5")))};
+          json ? ListingJson(displays)
+               : ListingText(displays, ToUtf8(Localized(state, TextId::kMostRecentModes)))};
+}
+
+std::optional<CommandReply> CheckSetOperands(ProgramState& state, std::string_view display,
+                                             std::string_view mode) {
+  if (!ParseModePattern(mode)) {
+    return CommandReply{CommandStatus::kUsage,
+                        CommandTextsOf(state).Say(CommandText::kModeIsNoPattern, {mode})};
+  }
+  if (!IsUtf8(display)) {
+    return CommandReply{CommandStatus::kNoSuchDisplay,
+                        CommandTextsOf(state).Say(CommandText::kDisplayIsNoText, {display})};
+  }
+  return std::nullopt;
 }
 
 void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,
                     CommandReplyCallback replied) {
-  const std::optional<ModePattern> pattern = ParseModePattern(mode_text);
-  if (!pattern) {
-    replied({CommandStatus::kUsage,
-             "MODE " + Quoted(mode_text) +
-                 " is not WIDTHxHEIGHT[@RATE][:LABEL] (LABEL: Native, HiDPI or Scaled)"});
+  if (std::optional<CommandReply> wrong = CheckSetOperands(state, display_name, mode_text)) {
+    replied(std::move(*wrong));
     return;
   }
+  const ModePattern pattern = *ParseModePattern(mode_text);
   std::string error;
   const DisplayEntry* display = FindNamedDisplay(state, display_name, error);
   if (!display) {
     replied({CommandStatus::kNoSuchDisplay, error});
     return;
   }
-  const DisplayModeEntry* mode = FindPatternMode(state, *display, *pattern);
+  const DisplayModeEntry* mode = FindPatternMode(state, *display, pattern);
+  const CommandTexts& texts = CommandTextsOf(state);
   if (!mode) {
-    replied({CommandStatus::kNoSuchMode, "no mode " + Quoted(mode_text) + " on " +
-                                             NameOf(*display) + "; " +
-                                             ModeChoices(state, *display)});
+    replied({CommandStatus::kNoSuchMode,
+             texts.Say(CommandText::kNoSuchMode,
+                       {mode_text, NameOf(*display), ModeChoices(state, *display)})});
     return;
   }
   // The switch rebuilds the catalogue: what the reply names is copied first.
-  const std::string what = PatternOf(state, *mode) + " on " + NameOf(*display);
-  SwitchToCatalogueMode(state, *mode, [what, replied = std::move(replied)](ChangeAnswer answer) {
-    if (answer == ChangeAnswer::kApplied) {
-      replied({CommandStatus::kDone, ""});
-    } else {
-      replied({CommandStatus::kRefused, AnswerText(answer) + " " + what});
-    }
-  });
+  const std::string what =
+      texts.Say(CommandText::kModeOnDisplay, {PatternOf(state, *mode), NameOf(*display)});
+  SwitchToCatalogueMode(state, *mode,
+                        [&state, what, replied = std::move(replied)](ChangeAnswer answer) {
+                          if (answer == ChangeAnswer::kApplied) {
+                            replied({CommandStatus::kDone, ""});
+                          } else {
+                            replied({CommandStatus::kRefused, AnswerText(state, answer, what)});
+                          }
+                        });
 }
 
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
@@ -135,15 +159,16 @@ void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
   RestoreDisplays(
       state, CatalogueDisplayIds(state),
       [&state, replied = std::move(replied)](const RestoreResult& result) {
+        const CommandTexts& texts = CommandTextsOf(state);
         if (!result.requested.empty() && result.answer != ChangeAnswer::kApplied) {
-          replied({CommandStatus::kRefused, AnswerText(result.answer) +
-                                                " the last chosen modes of " +
-                                                DisplayNames(state, result.requested)});
+          const std::string what =
+              texts.Say(CommandText::kLastModesOf, {DisplayNames(state, result.requested)});
+          replied({CommandStatus::kRefused, AnswerText(state, result.answer, what)});
           return;
         }
         if (!result.unmatched.empty()) {
-          replied({CommandStatus::kNoSuchMode, "the last chosen mode is not offered any more by " +
-                                                   DisplayNames(state, result.unmatched)});
+          replied({CommandStatus::kNoSuchMode, texts.Say(CommandText::kLastModeNotOffered,
+                                                         {DisplayNames(state, result.unmatched)})});
           return;
         }
         replied({CommandStatus::kDone, ""});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ CommandReply ListDisplaysCommand(ProgramState& state, bool json);
 void SetModeCommand(ProgramState& state, std::string_view display, std::string_view mode,
                     CommandReplyCallback replied);
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied);
+
+// What set's operands alone show to be wrong, before any display is looked at: a MODE that is
+// no pattern (kUsage), a DISPLAY that is not UTF-8 text, as no display's name is (kNoSuchDisplay);
+// nullopt when neither. The command line checks them so before it asks the tray over the bus,
+// which carries UTF-8 text only.
+std::optional<CommandReply> CheckSetOperands(ProgramState& state, std::string_view display,
+                                             std::string_view mode);
 
 // The display that `wanted` names; null, with what was asked and what there is in `error`.
 const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,

@@ -7,6 +7,7 @@
 #include "commands/mode_pattern.h"
 #include "core/texts.h"
 #include "display/display_catalogue.h"
+#include "services/text.h"
 #include "services/text_conversions.h"
 
 namespace qozvar {
@@ -20,7 +21,7 @@ ListedMode FromEntry(const ProgramState& state, const DisplayModeEntry& entry) {
           entry.pixel_height,
           entry.refresh_hz,
           EnglishLabel(state, entry.label),
-          entry.current != 0};
+          entry.current};
 }
 
 ListedMode FromRecent(const ProgramState& state, const RecentMode& recent) {
@@ -123,19 +124,21 @@ std::string RecentModeTitle(const ProgramState& state, std::span<const ListedMod
 
 std::string ListingText(std::span<const ListedDisplay> displays,
                         const std::string& recent_heading) {
+  // One line per item whatever the names hold (a tray's answer or a display's): control
+  // characters are shown escaped.
   std::string out;
   for (const ListedDisplay& display : displays) {
     if (!out.empty()) out += '\n';
-    out += display.name;
-    if (!display.connector.empty()) out += " (" + display.connector + ")";
+    out += EscapeControls(display.name);
+    if (!display.connector.empty()) out += " (" + EscapeControls(display.connector) + ")";
     out += '\n';
     for (const ListedMode& mode : display.modes) {
       out += mode.current ? "  * " : "    ";
-      out += mode.title + '\n';
+      out += EscapeControls(mode.title) + '\n';
     }
     if (display.recent.empty()) continue;
     out += "  " + recent_heading + ":\n";
-    for (const ListedMode& mode : display.recent) out += "    " + mode.title + '\n';
+    for (const ListedMode& mode : display.recent) out += "    " + EscapeControls(mode.title) + '\n';
   }
   return out;
 }

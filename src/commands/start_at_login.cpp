@@ -9,14 +9,13 @@ namespace qozvar {
 
 namespace {
 
-constexpr int kStatusMenu = 0;
-constexpr MenuItemId kStartAtLoginItem = 2;
 constexpr const char* kLoginKey = "Login";
 
 void ShowStartAtLoginCheckmark(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
-  if (menus.HasMenu(kStatusMenu)) {
-    menus.SetMenuItemChecked(kStatusMenu, kStartAtLoginItem, state.start_at_login_enabled != 0);
+  if (menus.HasMenu(kStatusMenuNumber)) {
+    menus.SetMenuItemChecked(kStatusMenuNumber, kStartAtLoginItemId,
+                             state.start_at_login_enabled != 0);
   }
 }
 

@@ -26,24 +26,15 @@ struct ChosenMode {
   double refresh_hz = 0.0;
 };
 
-template <typename Value>
-Value Lookup(const TextKeyedMap<Value>& table, const Text& key) {
-  const auto it = table.find(key);
-  return it == table.end() ? Value{} : it->second;
-}
-
-std::optional<ChosenMode> FromRecentItemTables(const RecentItemTables& tables, const Text& key) {
-  ChosenMode chosen;
-  chosen.mode = Lookup(tables.mode_handles, key).lock();
-  if (!chosen.mode) return std::nullopt;
-  chosen.display_id = Lookup(tables.display_ids, key);
-  chosen.width = Lookup(tables.widths, key);
-  chosen.height = Lookup(tables.heights, key);
-  chosen.pixel_width = Lookup(tables.pixel_widths, key);
-  chosen.pixel_height = Lookup(tables.pixel_heights, key);
-  chosen.label = Lookup(tables.labels, key);
-  chosen.refresh_hz = Lookup(tables.refresh_rates, key);
-  return chosen;
+// Nothing when the id is no recent item or its mode has gone with the catalogue.
+std::optional<ChosenMode> FromRecentItemTables(const RecentItemTables& tables, MenuItemId id) {
+  const auto found = tables.find(id);
+  if (found == tables.end()) return std::nullopt;
+  const RecentItem& item = found->second;
+  ModeHandle mode = item.mode.lock();
+  if (!mode) return std::nullopt;
+  return ChosenMode{item.display_id,  std::move(mode),   item.width, item.height,
+                    item.pixel_width, item.pixel_height, item.label, item.refresh_hz};
 }
 
 const DisplayModeEntry* FindCatalogueEntry(const DisplayList& displays, MenuItemId id) {
@@ -60,7 +51,7 @@ ChosenMode FromCatalogueEntry(const DisplayModeEntry& entry) {
           entry.pixel_width, entry.pixel_height, entry.label, entry.refresh_hz};
 }
 
-void ReportFailure(ProgramState& state, std::u16string_view text_id) {
+void ReportFailure(ProgramState& state, TextId text_id) {
   ApplicationServices& app = state.platform.app;
   app.ActivateApplication();
   app.Beep();
@@ -74,7 +65,8 @@ void TakeAnswer(ProgramState& state, const ChosenMode& chosen,
   if (answer != ChangeAnswer::kApplied) return;
   state.modes.watched_choice = watch;
   RecordRecentMode(state, static_cast<std::int32_t>(chosen.display_id), chosen.width, chosen.height,
-                   chosen.pixel_width, chosen.pixel_height, chosen.label, 1, chosen.refresh_hz);
+                   chosen.pixel_width, chosen.pixel_height, chosen.label, SaveRecentModesFile::kNow,
+                   chosen.refresh_hz);
   if (state.has_status_menu) BuildStatusMenu(state);
 }
 
@@ -93,7 +85,7 @@ void Apply(ProgramState& state, ChosenMode chosen, std::function<void(ChangeAnsw
 }
 
 // Anything but the switch is reported with `text_id`.
-void ApplyChoice(ProgramState& state, ChosenMode chosen, std::u16string_view text_id) {
+void ApplyChoice(ProgramState& state, ChosenMode chosen, TextId text_id) {
   Apply(state, std::move(chosen), [&state, text_id](ChangeAnswer answer) {
     if (answer != ChangeAnswer::kApplied) ReportFailure(state, text_id);
   });
@@ -115,14 +107,13 @@ void SwitchToMode(ProgramState& state, MenuItemId id) {
   // refused (a back end takes one at a time) and the menu may not show what the displays run,
   // so the click is dropped, without a beep: the user can choose again once the answer is in.
   if (state.modes.change_pending) return;
-  const Text key = IntToText(id);
-  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, key)) {
-    ApplyChoice(state, std::move(*recent), u"7");
+  if (std::optional<ChosenMode> recent = FromRecentItemTables(state.menu.recent_item_tables, id)) {
+    ApplyChoice(state, std::move(*recent), TextId::kRecentModeSwitchFailed);
     return;
   }
   const DisplayModeEntry* entry = FindCatalogueEntry(state.menu.display_list, id);
   if (!entry || !entry->mode) return;
-  ApplyChoice(state, FromCatalogueEntry(*entry), u"8");
+  ApplyChoice(state, FromCatalogueEntry(*entry), TextId::kModeSwitchFailed);
 }
 
 }  // namespace qozvar

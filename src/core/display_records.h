@@ -15,7 +15,6 @@
 namespace qozvar {
 
 inline constexpr std::size_t kTableBuckets = 512;
-inline constexpr MenuItemId kFirstModeItemId = 2000;
 
 // A hash map keyed by text with exact comparison.
 template <typename Value>
@@ -34,8 +33,8 @@ struct DisplayModeEntry {
   std::int64_t pixel_height = 0;
   double refresh_hz = 0.0;
   Text label;
-  int hidpi = 0;
-  int current = 0;
+  bool hidpi = false;
+  bool current = false;
   Text title;  // the menu item's text
 };
 
@@ -77,29 +76,22 @@ struct WatchedChoice {
 // A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.
 using BorrowedModeHandle = std::weak_ptr<const DisplayMode>;
 
-// Keyed by the decimal MenuItemId of a recent-section item; copies of the catalogue entry's
-// fields. The mode handle is borrowed from the catalogue, which holds it until the next build.
-struct RecentItemTables {
-  TextKeyedMap<DisplayId> display_ids;
-  TextKeyedMap<BorrowedModeHandle> mode_handles;
-  TextKeyedMap<std::int64_t> widths;
-  TextKeyedMap<std::int64_t> heights;
-  TextKeyedMap<std::int64_t> pixel_widths;
-  TextKeyedMap<std::int64_t> pixel_heights;
-  TextKeyedMap<Text> labels;
-  TextKeyedMap<double> refresh_rates;
-
-  // Empties the eight tables in the order of their fields.
-  void Clear() {
-    display_ids.clear();
-    mode_handles.clear();
-    widths.clear();
-    heights.clear();
-    pixel_widths.clear();
-    pixel_heights.clear();
-    labels.clear();
-    refresh_rates.clear();
-  }
+// What a recent-section item of the menu stands for: copies of the fields of the catalogue
+// entry it matched, not of the recent entry (a seeded one has pixel height 0). The mode handle is
+// borrowed from the catalogue, which holds it until the next build.
+struct RecentItem {
+  DisplayId display_id = 0;
+  BorrowedModeHandle mode;
+  std::int64_t width = 0;  // points
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  std::int64_t pixel_height = 0;
+  Text label;
+  double refresh_hz = 0.0;
 };
+
+// The recent-section items of the menu on screen, by their item ids; catalogue items are never
+// entered.
+using RecentItemTables = std::unordered_map<MenuItemId, RecentItem>;
 
 }  // namespace qozvar

@@ -65,6 +65,9 @@ struct RunState {
   // Commands asked for over D-Bus, run one by one by the loop (kCommandRequestEvent), so that
   // they wait for a modal alert like a menu choice does.
   std::deque<std::function<void()>> queued_commands;
+  // The display system went away: the loop was asked to end, and the user was told.
+  bool display_system_gone = false;
+  bool display_system_gone_said = false;
 };
 
 struct ProgramState : RunState {

@@ -56,8 +56,8 @@ void LoadLanguageTable(ProgramState& state, const LanguageTable& table) {
   }
 }
 
-Text Localized(const ProgramState& state, std::u16string_view id) {
-  const auto found = state.text_map.find(Text(id));
+Text Localized(const ProgramState& state, TextId id) {
+  const auto found = state.text_map.find(IntToText(static_cast<std::int64_t>(id)));
   return found == state.text_map.end() ? Text() : found->second;
 }
 

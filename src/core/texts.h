@@ -8,6 +8,25 @@
 
 namespace qozvar {
 
+// The texts of the language tables, named after what they say. A table keys each text by the
+// decimal text of its id's number ("1" to "8", "10" to "15"); there is no 9.
+enum class TextId {
+  kNativeLabel = 1,
+  kHiDpiLabel = 2,
+  kScaledLabel = 3,
+  kNoDisplaysDetected = 4,
+  kMostRecentModes = 5,
+  kNoResolutionsPlaceholder = 6,
+  kRecentModeSwitchFailed = 7,
+  kModeSwitchFailed = 8,
+  kAboutPrefix = 10,  // ends in a space: the menu appends the program's name
+  kBuyMeACoffee = 11,
+  kStartAtLogin = 12,
+  kQuit = 13,
+  kDisplayPrefix = 14,  // ends in a space: the catalogue appends the display's key
+  kSeeMyOtherApps = 15,
+};
+
 // id, NUL, text, NUL, ..., "_END_", NUL: one table per language.
 struct LanguageTable {
   std::u16string_view strings;
@@ -18,7 +37,7 @@ Text ChooseLanguage(ProgramState& state);
 // The table for a language code ("fr", "de", "es", "it", "pt", "ja"; anything else English).
 const LanguageTable& LanguageTableFor(std::u16string_view code);
 void LoadLanguageTable(ProgramState& state, const LanguageTable& table);
-// The text of a text id, or the empty text when the id is not in the table.
-Text Localized(const ProgramState& state, std::u16string_view id);
+// The text of a text id, or the empty text when the loaded table does not hold its key.
+Text Localized(const ProgramState& state, TextId id);
 
 }  // namespace qozvar

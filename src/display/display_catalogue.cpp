@@ -44,7 +44,7 @@ Text CleanDisplayName(Text name) {
 
 Text DisplayName(ProgramState& state, DisplayId display) {
   Text name = CleanDisplayName(FromUtf8(state.platform.displays.ScreenName(display)));
-  if (name.empty()) name = Localized(state, u"14") + DisplayKey(display);
+  if (name.empty()) name = Localized(state, TextId::kDisplayPrefix) + DisplayKey(display);
   return name;
 }
 
@@ -67,8 +67,8 @@ void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& c
   const bool has_entries = list != state.modes.recent_mode_lists.end() && !list->second.empty();
   if (has_entries || current.width < 1 || current.height < 1) return;
   RecordRecentMode(state, static_cast<std::int32_t>(display), current.width, current.height,
-                   current.pixel_width, 0, Localized(state, ModeKindTextId(current.kind)), 0,
-                   current.refresh_hz);
+                   current.pixel_width, 0, Localized(state, ModeKindTextId(current.kind)),
+                   SaveRecentModesFile::kLater, current.refresh_hz);
 }
 
 // Two modes of one display with the same title could not be told apart in the menu: those
@@ -94,7 +94,7 @@ void KeepNearestCurrent(std::vector<DisplayModeEntry>& modes, double current_hz)
     if (mode.current) nearest = std::min(nearest, std::fabs(mode.refresh_hz - current_hz));
   }
   for (DisplayModeEntry& mode : modes) {
-    if (mode.current && std::fabs(mode.refresh_hz - current_hz) > nearest) mode.current = 0;
+    if (mode.current && std::fabs(mode.refresh_hz - current_hz) > nearest) mode.current = false;
   }
 }
 
@@ -124,9 +124,7 @@ void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& cu
     mode_entry.hidpi = mode_class.hidpi;
     mode_entry.current = SameModeSize(mode_entry.width, mode_entry.height, mode_entry.pixel_width,
                                       mode_entry.refresh_hz, current.width, current.height,
-                                      current.pixel_width, current.refresh_hz)
-                             ? 1
-                             : 0;
+                                      current.pixel_width, current.refresh_hz);
     entry.modes.push_back(std::move(mode_entry));
   }
   KeepNearestCurrent(entry.modes, current.refresh_hz);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/program_state.h"
+#include "core/texts.h"
 
 namespace qozvar {
 
@@ -13,12 +14,12 @@ enum class ModeKind { kNative, kHiDpi, kScaled };
 
 struct ModeClass {
   ModeKind kind;
-  int hidpi;
+  bool hidpi;
 };
 
 inline constexpr int kMaxDisplays = 8;
 
-std::u16string_view ModeKindTextId(ModeKind kind);  // "1", "2", "3"
+TextId ModeKindTextId(ModeKind kind);
 ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
                        std::int64_t pixel_height);
 ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);

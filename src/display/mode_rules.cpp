@@ -8,28 +8,28 @@
 
 namespace qozvar {
 
-std::u16string_view ModeKindTextId(ModeKind kind) {
+TextId ModeKindTextId(ModeKind kind) {
   switch (kind) {
     case ModeKind::kHiDpi:
-      return u"2";
+      return TextId::kHiDpiLabel;
     case ModeKind::kScaled:
-      return u"3";
+      return TextId::kScaledLabel;
     case ModeKind::kNative:
       break;
   }
-  return u"1";
+  return TextId::kNativeLabel;
 }
 
 ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
                        std::int64_t pixel_height) {
-  if (pixel_width < 1 || pixel_height < 1) return {ModeKind::kNative, 0};
+  if (pixel_width < 1 || pixel_height < 1) return {ModeKind::kNative, false};
   const double rx = static_cast<double>(pixel_width) / static_cast<double>(width);
   const double ry = static_cast<double>(pixel_height) / static_cast<double>(height);
   const bool hi = std::fmax(rx, ry) >= 1.5;
   if (std::fabs(rx - 1.0) > 0.05 || std::fabs(ry - 1.0) > 0.05) {
-    return hi ? ModeClass{ModeKind::kHiDpi, 1} : ModeClass{ModeKind::kScaled, 0};
+    return hi ? ModeClass{ModeKind::kHiDpi, true} : ModeClass{ModeKind::kScaled, false};
   }
-  return {ModeKind::kNative, 0};
+  return {ModeKind::kNative, false};
 }
 
 // Looks at the horizontal ratio alone: the current mode's pixel height is never read.

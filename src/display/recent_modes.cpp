@@ -10,7 +10,7 @@ inline constexpr std::size_t kMaxRecentModes = 4;
 
 void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t width,
                       std::int64_t height, std::int64_t pixel_width, std::int64_t pixel_height,
-                      const Text& label, int save, double refresh_hz) {
+                      const Text& label, SaveRecentModesFile save, double refresh_hz) {
   RecentMode mode;
   mode.key = MakeModeKey(width, height, pixel_width, pixel_height, label, refresh_hz);
   mode.width = width;
@@ -31,7 +31,7 @@ void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t wi
   list.push_front(std::move(mode));
   while (list.size() > kMaxRecentModes) list.pop_back();
 
-  if (save) SaveRecentModes(state);
+  if (save == SaveRecentModesFile::kNow) SaveRecentModes(state);
 }
 
 void AdoptFormerRecentModes(ProgramState& state, const std::vector<DisplayId>& displays) {

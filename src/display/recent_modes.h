@@ -12,9 +12,13 @@ namespace qozvar {
 // The recent-modes file in config_home, the folder UserConfigFolder gives.
 std::string RecentModesFileIn(const std::string& config_home);
 
+// Whether RecordRecentMode writes the recent-modes file: kNow for a choice, kLater for an entry
+// seeded from a display's current mode, which the next choice or the shutdown saves.
+enum class SaveRecentModesFile { kLater, kNow };
+
 void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t width,
                       std::int64_t height, std::int64_t pixel_width, std::int64_t pixel_height,
-                      const Text& label, int save, double refresh_hz);
+                      const Text& label, SaveRecentModesFile save, double refresh_hz);
 void SaveRecentModes(ProgramState& state);
 // Each display without recent modes of its own takes those kept under the id that releases
 // before this one gave it (DisplayServices::FormerId), which go from there; saves when any moved.

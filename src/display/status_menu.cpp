@@ -11,16 +11,9 @@ namespace {
 
 // The values are the catalogue entry's, not the recent entry's: a seeded recent entry has
 // pixel height 0, the mode behind it has its real one.
-void EnterRecentItem(RecentItemTables& tables, MenuItemId id, const DisplayModeEntry& mode) {
-  const Text key = IntToText(id);
-  tables.display_ids[key] = mode.display_id;
-  tables.mode_handles[key] = mode.mode;
-  tables.widths[key] = mode.width;
-  tables.heights[key] = mode.height;
-  tables.pixel_widths[key] = mode.pixel_width;
-  tables.pixel_heights[key] = mode.pixel_height;
-  tables.labels[key] = mode.label;
-  tables.refresh_rates[key] = mode.refresh_hz;
+RecentItem RecentItemFor(const DisplayModeEntry& mode) {
+  return {mode.display_id,  mode.mode,         mode.width, mode.height,
+          mode.pixel_width, mode.pixel_height, mode.label, mode.refresh_hz};
 }
 
 void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& mode) {
@@ -49,11 +42,11 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
   for (const RecentMode& recent : list->second) {
     const DisplayModeEntry* mode = FindRecentMatch(display, recent);
     if (!mode) continue;
-    if (!matched) menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"5")));
+    if (!matched) menus.AppendMenuHeader(ToUtf8(Localized(state, TextId::kMostRecentModes)));
     matched = true;
     const MenuItemId id = state.menu.next_menu_item_id++;
     AppendModeItem(menus, id, *mode);
-    EnterRecentItem(state.menu.recent_item_tables, id, *mode);
+    state.menu.recent_item_tables.insert_or_assign(id, RecentItemFor(*mode));
   }
   if (matched && !display.modes.empty()) menus.AppendMenuSeparator();
 }
@@ -62,7 +55,8 @@ void AppendDisplayModes(ProgramState& state, const DisplayEntry& display) {
   MenuServices& menus = state.platform.menus;
   if (display.modes.empty()) {
     // Stays enabled; its id is no command, so choosing it does nothing.
-    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"6")));
+    menus.AppendMenuItem(kNoCommandItemId,
+                         ToUtf8(Localized(state, TextId::kNoResolutionsPlaceholder)));
     return;
   }
   bool hidpi_seen = false;
@@ -81,37 +75,29 @@ void AppendDisplayModes(ProgramState& state, const DisplayEntry& display) {
 void AppendFixedItems(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kAboutItemId, ToUtf8(Localized(state, u"10") + u"Qoz-Var..."));
+  menus.AppendMenuItem(kAboutItemId,
+                       ToUtf8(Localized(state, TextId::kAboutPrefix) + u"Qoz-Var..."));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kDonationItemId, ToUtf8(Localized(state, u"11")));
+  menus.AppendMenuItem(kDonationItemId, ToUtf8(Localized(state, TextId::kBuyMeACoffee)));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kStartAtLoginItemId, ToUtf8(Localized(state, u"12")));
+  menus.AppendMenuItem(kStartAtLoginItemId, ToUtf8(Localized(state, TextId::kStartAtLogin)));
   menus.AppendMenuSeparator();
-  menus.AppendMenuItem(kQuitItemId,
-                       ToUtf8(Localized(state, u"13") + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
+  menus.AppendMenuItem(
+      kQuitItemId, ToUtf8(Localized(state, TextId::kQuit) + u"\t" + ShortcutGlyphsToText(u"⌘Q")));
 }
 
-// The toolkit's calls cannot set images or disable by title, so the submenu items get their
-// display symbols and the recent-section headers are disabled on the platform menu itself.
+// The toolkit's calls cannot set images, so the submenu items get their display symbols on the
+// platform menu itself.
 void DecorateSubmenus(ProgramState& state) {
   PlatformMenu* menu = state.platform.menus.NativeMenu(kStatusMenuNumber);
   if (!menu) return;
-  const std::string header = ToUtf8(Localized(state, u"5"));
   const int count = menu->NumberOfItems();
   for (int i = 0; i < count; ++i) {
     PlatformMenuItem* item = menu->ItemAtIndex(i);
-    if (!item) continue;
-    PlatformMenu* submenu = item->Submenu();
-    if (!submenu) continue;
+    if (!item || !item->Submenu()) continue;
     const auto index = static_cast<std::size_t>(i);
     if (index < state.menu.display_list.size() && state.menu.display_list[index].image) {
       item->SetImage(state.menu.display_list[index].image);
-    }
-    submenu->SetAutoenablesItems(false);
-    const int sub_count = submenu->NumberOfItems();
-    for (int j = 0; j < sub_count; ++j) {
-      PlatformMenuItem* sub_item = submenu->ItemAtIndex(j);
-      if (sub_item && sub_item->Title() == header) sub_item->SetEnabled(false);
     }
   }
 }
@@ -120,14 +106,14 @@ void DecorateSubmenus(ProgramState& state) {
 
 void BuildStatusMenu(ProgramState& state) {
   MenuServices& menus = state.platform.menus;
-  state.menu.recent_item_tables.Clear();
+  state.menu.recent_item_tables.clear();
   BuildDisplayList(state);
 
   if (menus.HasMenu(kStatusMenuNumber)) menus.ReleaseMenu(kStatusMenuNumber);
   menus.NewPopupMenu(kStatusMenuNumber);
 
   if (state.menu.display_list.empty()) {
-    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, u"4")));
+    menus.AppendMenuItem(kNoCommandItemId, ToUtf8(Localized(state, TextId::kNoDisplaysDetected)));
     DisableStatusMenuItem(state, kNoCommandItemId);
   }
   for (const DisplayEntry& display : state.menu.display_list) {

@@ -5,12 +5,6 @@
 
 namespace qozvar {
 
-inline constexpr int kStatusMenuNumber = 0;
-inline constexpr MenuItemId kAboutItemId = 1;
-inline constexpr MenuItemId kStartAtLoginItemId = 2;
-inline constexpr MenuItemId kDonationItemId = 3;
-inline constexpr MenuItemId kNoCommandItemId = -1;
-
 void BuildStatusMenu(ProgramState& state);
 void DisableStatusMenuItem(ProgramState& state, MenuItemId id);
 PlatformMenuItem* FindMenuItemByTag(PlatformMenu* menu, MenuItemId tag);

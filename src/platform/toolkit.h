@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace qozvar {
+#include "platform/menu_item_ids.h"
 
-using MenuItemId = std::int64_t;
+namespace qozvar {
 
 inline constexpr int kMenuEvent = 1;
 inline constexpr int kDisplaysChangedEvent = 75036;
-// The id a MenuEvent carries when the system asks the program to terminate.
-inline constexpr MenuItemId kSystemQuitRequestId = -4;
-// The Quit item's id. It and the system's request are quit requests: the toolkit closes an
-// open alert for them, so that the loop can take them at once.
-inline constexpr MenuItemId kQuitItemId = 4;
 
 // ---------------------------------------------------------------------------------------
 // Images
@@ -75,6 +70,9 @@ class PlatformMenu {
   virtual int NumberOfItems() const = 0;
   virtual PlatformMenuItem* ItemAtIndex(int index) = 0;       // null when out of range
   virtual PlatformMenuItem* ItemWithTag(MenuItemId tag) = 0;  // this menu's own items only
+  // Whether the menu enables its items by itself whenever it opens, as AppKit's menus do unless
+  // told not to; a disabled item stays disabled only with false. Qt's menus never do, so the Qt
+  // menu does nothing here.
   virtual void SetAutoenablesItems(bool autoenables) = 0;
 };
 
@@ -88,6 +86,9 @@ class MenuServices {
   // Every "&" is removed; a TAB splits title and shortcut ("Cmd+Q"). Choosing the item posts
   // a MenuEvent with `id`, merged with an equal one still last in the queue.
   virtual void AppendMenuItem(MenuItemId id, const std::string& text) = 0;
+  // A section's heading: a disabled item with kNoCommandItemId that posts nothing; the
+  // platform menu never enables it on its own.
+  virtual void AppendMenuHeader(const std::string& text) = 0;
   virtual void AppendMenuSeparator() = 0;
   virtual void BeginSubmenu(const std::string& title) = 0;  // title loses every "&" too
   virtual void EndSubmenu() = 0;
@@ -106,7 +107,9 @@ class MenuServices {
 class EventServices {
  public:
   virtual ~EventServices() = default;
-  virtual void OpenHiddenWindow() = 0;  // window 0, never shown, no title, zero size
+  // Window 0, never shown, no title, zero size: for toolkits that route events through a
+  // window of the program's own. Qt's loop needs none, so the Qt toolkit only keeps the flag.
+  virtual void OpenHiddenWindow() = 0;
   virtual bool HasHiddenWindow() const = 0;
   virtual void CloseHiddenWindow() = 0;
   // Blocks, dispatching platform events, until the program's queue has an event; returns
@@ -126,8 +129,10 @@ class StatusItem {
   virtual ~StatusItem() = default;
   virtual void SetImage(const Image* image) = 0;  // the item keeps its own reference
   virtual void SetVisible(bool visible) = 0;
-  virtual void SetHighlightMode(bool highlight) = 0;
-  virtual void SetLength(double length) = 0;  // -1 variable, -2 square
+  // The item's width in the bar: -1 variable (as wide as its image), -2 square. AppKit's
+  // menu bar sizes an item by it; a Linux tray gives every item its own square, so the Qt item
+  // does nothing with it.
+  virtual void SetLength(double length) = 0;
   virtual void SetMenu(PlatformMenu* menu) = 0;
 };
 
@@ -145,8 +150,7 @@ class Sound {
  public:
   virtual ~Sound() = default;
   virtual void SetLoops(bool loops) = 0;
-  virtual void SetCurrentTime(double seconds) = 0;
-  virtual void Play() = 0;  // asynchronous; no audio device means silence
+  virtual void Play() = 0;  // from the start, asynchronous; no audio device means silence
   virtual void Stop() = 0;
 };
 
@@ -174,9 +178,11 @@ struct AlertRequest {
 class ApplicationServices {
  public:
   virtual ~ApplicationServices() = default;
-  virtual void Startup() = 0;                        // the toolkit's own start-up
-  virtual void Cleanup() = 0;                        // end-of-program clean-up
-  virtual void SetAccessoryActivationPolicy() = 0;   // no Dock/taskbar entry
+  virtual void Startup() = 0;  // the toolkit's own start-up
+  virtual void Cleanup() = 0;  // end-of-program clean-up
+  // No Dock or taskbar entry. AppKit gives every program one unless told otherwise; on Linux a
+  // program without a window has none, so the Qt toolkit does nothing here.
+  virtual void SetAccessoryActivationPolicy() = 0;
   virtual UserDefaults* StandardUserDefaults() = 0;  // null when there are none
 
   virtual StatusBar* SystemStatusBar() = 0;  // null when the desktop has none

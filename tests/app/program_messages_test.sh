@@ -57,4 +57,8 @@ start_xvfb
 expect "Wayland asked for, no compositor" \
   "asks for Wayland, but no Wayland compositor answers at .*/runtime/wayland-0" \
   DISPLAY="$display" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$scratch/runtime"
+# A platform whose plugin is not installed (as Wayland's is not without qt6-wayland): Qt would
+# abort.
+expect "Qt's platform plugin missing" "Qt's platform plugin \"frob\" is not installed" \
+  DISPLAY="$display" QT_QPA_PLATFORM=frob XDG_RUNTIME_DIR="$scratch/runtime"
 exit "$failed"

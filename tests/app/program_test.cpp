@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/display_system_end.h"
 #include "commands/open_link.h"
 #include "display/status_menu.h"
 #include "platform/fake/fake_platform.h"
@@ -109,7 +111,7 @@ TEST_F(SpineTest, ShutsDownInItsFixedOrderAndReleasesEveryModeHandle) {
   EXPECT_TRUE(state.menu.display_list.empty());
   EXPECT_TRUE(state.modes.recent_mode_lists.empty());
   EXPECT_TRUE(state.text_map.empty());
-  EXPECT_TRUE(state.menu.recent_item_tables.mode_handles.empty());
+  EXPECT_TRUE(state.menu.recent_item_tables.empty());
   EXPECT_EQ(state.status.status_item, nullptr);
   EXPECT_EQ(state.modes.mode_list_options, nullptr);
   EXPECT_TRUE(app.LastStatusItem()->removed);
@@ -270,6 +272,45 @@ INSTANTIATE_TEST_SUITE_P(
       for (const char c : std::string(param.param.what)) name += std::isalnum(c) ? c : '_';
       return name;
     });
+
+// The display system gone: the loop ends through the usual shutdown, which saves the modes
+// found at start-up, and the user is told once; what was scripted after it is never taken.
+TEST_F(SpineTest, TheDisplaySystemsEndEndsTheRunAsQuitDoes) {
+  events.ScriptAction([this] {
+    EXPECT_FALSE(NoticeDisplaySystemGone(state));
+    fakes.displays.broken = true;
+    EXPECT_TRUE(NoticeDisplaySystemGone(state));
+    EXPECT_TRUE(NoticeDisplaySystemGone(state));
+  });
+  events.ScriptMenuChoice(kAboutItemId);
+  ::testing::internal::CaptureStderr();
+
+  EXPECT_EQ(RunProgram(state), 0);
+
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qoz-var: the display system went away\n");
+  EXPECT_EQ(fakes.log->Count("events.PostAppEvent 75038"), 1);
+  EXPECT_FALSE(events.ScriptDone());
+  std::ifstream file(state.paths.recent_modes_file);
+  const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("mode_1 = 1920|1080|1920|0|Native|60.00\n"), std::string::npos) << saved;
+}
+
+// Before the toolkit ends the process on its own: the modes are saved whatever the display
+// system says, the line comes once, and the status is Quit's only when the display system
+// went away.
+TEST_F(SpineTest, TheLastWordSavesAndSaysOnceWhenTheDisplaySystemWentAway) {
+  events.ScriptAction([this] {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LastWordBeforeTheToolkitEnds(state, fakes.displays.EventSource()), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(state.paths.recent_modes_file));
+    fakes.displays.broken = true;
+    EXPECT_EQ(LastWordBeforeTheToolkitEnds(state, fakes.displays.EventSource()), 0);
+    EXPECT_EQ(LastWordBeforeTheToolkitEnds(state, fakes.displays.EventSource()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qoz-var: the display system went away\n");
+  });
+  events.ScriptSystemQuit();
+  EXPECT_EQ(RunProgram(state), 0);
+}
 
 }  // namespace
 }  // namespace qozvar

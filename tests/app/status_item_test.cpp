@@ -188,9 +188,9 @@ TEST(StatusItem, AsksForTheIconBesideTheExecutableAndEndsWithTheVariableLength) 
 
   EXPECT_EQ(run.app.ImagePathsAsked(), std::vector<std::string>{run.icon_path});
   EXPECT_EQ(run.Item().created_length, kSquareStatusItemLength);
-  EXPECT_EQ(run.fakes.log->WithPrefix("item."),
-            (std::vector<std::string>{"item.SetImage bitmap", "item.SetVisible 1",
-                                      "item.SetHighlightMode 1", "item.SetLength -1"}));
+  EXPECT_EQ(
+      run.fakes.log->WithPrefix("item."),
+      (std::vector<std::string>{"item.SetImage bitmap", "item.SetVisible 1", "item.SetLength -1"}));
 }
 
 TEST(StatusItem, MakesBothSymbolsAtFourteenPointsEvenWithoutAStatusBar) {

@@ -104,7 +104,7 @@ TEST_F(AboutBoxTest, NamesTheSecondButtonInTheChosenLanguage) {
 TEST_F(AboutBoxTest, PlaysTheSoundWhileTheAlertIsOpen) {
   ShowAboutBox(state_);
 
-  const FakeSoundLog started = {"load " + SoundPath(), "loops 0", "time 0", "play"};
+  const FakeSoundLog started = {"load " + SoundPath(), "loops 0", "play"};
   EXPECT_EQ(watching_app_.sounds_when_alert_shown, started);
   FakeSoundLog ended = started;
   ended.insert(ended.end(), {"stop", "release"});
@@ -120,9 +120,8 @@ TEST_F(AboutBoxTest, StopsASoundLeftFromEarlierFirst) {
 
   ShowAboutBox(state_);
 
-  const FakeSoundLog expected = {"load earlier", "stop",   "release", "load " + SoundPath(),
-                                 "loops 0",      "time 0", "play",    "stop",
-                                 "release"};
+  const FakeSoundLog expected = {"load earlier", "stop", "release", "load " + SoundPath(),
+                                 "loops 0",      "play", "stop",    "release"};
   EXPECT_EQ(App().Sounds(), expected);
 }
 

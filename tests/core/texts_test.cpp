@@ -72,20 +72,34 @@ TEST(ChooseLanguage, GivesEnglishWithoutUserDefaults) {
   EXPECT_EQ(ChooseLanguage(state), u"en");
 }
 
+constexpr TextId kEveryTextId[] = {TextId::kNativeLabel,
+                                   TextId::kHiDpiLabel,
+                                   TextId::kScaledLabel,
+                                   TextId::kNoDisplaysDetected,
+                                   TextId::kMostRecentModes,
+                                   TextId::kNoResolutionsPlaceholder,
+                                   TextId::kRecentModeSwitchFailed,
+                                   TextId::kModeSwitchFailed,
+                                   TextId::kAboutPrefix,
+                                   TextId::kBuyMeACoffee,
+                                   TextId::kStartAtLogin,
+                                   TextId::kQuit,
+                                   TextId::kDisplayPrefix,
+                                   TextId::kSeeMyOtherApps};
+
 TEST(LanguageTables, HoldTheSameFourteenIdsInEveryLanguage) {
-  const std::vector<Text> ids = {u"1", u"2",  u"3",  u"4",  u"5",  u"6",  u"7",
-                                 u"8", u"10", u"11", u"12", u"13", u"14", u"15"};
   for (const LanguageTable* table : {&kEnglishTable, &kGermanTable, &kFrenchTable, &kSpanishTable,
                                      &kItalianTable, &kPortugueseTable, &kJapaneseTable}) {
     FakePlatform fakes;
     ProgramState state(fakes.Services());
     LoadLanguageTable(state, *table);
-    EXPECT_EQ(state.text_map.size(), ids.size());
-    for (const Text& id : ids) {
+    EXPECT_EQ(state.text_map.size(), std::size(kEveryTextId));
+    for (const TextId id : kEveryTextId) {
       const Text text = Localized(state, id);
       ASSERT_FALSE(text.empty());
-      // Only "10" and "14" end in a space; nothing begins with one.
-      EXPECT_EQ(text.back() == u' ', id == u"10" || id == u"14") << ToUtf8(text);
+      // Only the two prefixes end in a space; nothing begins with one.
+      EXPECT_EQ(text.back() == u' ', id == TextId::kAboutPrefix || id == TextId::kDisplayPrefix)
+          << ToUtf8(text);
       EXPECT_NE(text.front(), u' ') << ToUtf8(text);
     }
   }
@@ -93,13 +107,13 @@ TEST(LanguageTables, HoldTheSameFourteenIdsInEveryLanguage) {
 
 struct LookupCase {
   const LanguageTable* table;
-  Text id;
+  TextId id;
   Text text;
 };
 
 class LocalizedTest : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(LocalizedTest, ReturnsTheTableTextOrNothing) {
+TEST_P(LocalizedTest, ReturnsTheTableText) {
   FakePlatform fakes;
   ProgramState state(fakes.Services());
   LoadLanguageTable(state, *GetParam().table);
@@ -109,17 +123,39 @@ TEST_P(LocalizedTest, ReturnsTheTableTextOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Lookups, LocalizedTest,
     testing::Values(
-        LookupCase{&kEnglishTable, u"9", u""}, LookupCase{&kEnglishTable, u"", u""},
-        LookupCase{&kEnglishTable, u"01", u""}, LookupCase{&kEnglishTable, u"_END_", u""},
-        LookupCase{&kGermanTable, u"10", u"Über "}, LookupCase{&kEnglishTable, u"14", u"Display "},
-        LookupCase{&kFrenchTable, u"4", u"Aucun écran détecté !"},
-        LookupCase{&kSpanishTable, u"1", u"Nativo"}, LookupCase{&kItalianTable, u"3", u"Adattato"},
-        LookupCase{&kPortugueseTable, u"7",
+        LookupCase{&kGermanTable, TextId::kAboutPrefix, u"Über "},
+        LookupCase{&kEnglishTable, TextId::kDisplayPrefix, u"Display "},
+        LookupCase{&kEnglishTable, TextId::kMostRecentModes, u"Most recent display modes"},
+        LookupCase{&kFrenchTable, TextId::kNoDisplaysDetected, u"Aucun écran détecté !"},
+        LookupCase{&kSpanishTable, TextId::kNativeLabel, u"Nativo"},
+        LookupCase{&kItalianTable, TextId::kScaledLabel, u"Adattato"},
+        LookupCase{&kPortugueseTable, TextId::kRecentModeSwitchFailed,
                    u"Não é possível mudar para a resolução de ecrã selecionada."},
         // Full-width exclamation mark and ideographic full stop.
-        LookupCase{&kJapaneseTable, u"8", u"利用可能な解像度はありません\uFF01"},
-        LookupCase{&kJapaneseTable, u"7", u"選択した画面解像度に変更できません\u3002"},
-        LookupCase{&kJapaneseTable, u"10", u"情報 "}));
+        LookupCase{&kJapaneseTable, TextId::kModeSwitchFailed,
+                   u"利用可能な解像度はありません\uFF01"},
+        LookupCase{&kJapaneseTable, TextId::kRecentModeSwitchFailed,
+                   u"選択した画面解像度に変更できません\u3002"},
+        LookupCase{&kJapaneseTable, TextId::kAboutPrefix, u"情報 "}));
+
+// Keys are compared as texts, never read as numbers: "01" is not the key of the first text, and
+// a table without a key gives the empty text for it.
+TEST(Localized, GivesNothingForAKeyTheTableDoesNotHoldExactly) {
+  FakePlatform fakes;
+  ProgramState state(fakes.Services());
+  static constexpr char16_t kTable[] =
+      u"01\0"
+      u"zero one\0"
+      u" 2\0"
+      u"space two\0"
+      u"9\0"
+      u"nine\0"
+      u"_END_\0";
+  LoadLanguageTable(state, LanguageTable{std::u16string_view(kTable, std::size(kTable) - 1)});
+  for (const TextId id : kEveryTextId) {
+    EXPECT_EQ(Localized(state, id), u"") << static_cast<int>(id);
+  }
+}
 
 TEST(LoadLanguageTable, StopsAtTheEndMarkAndReplacesWhatWasThere) {
   FakePlatform fakes;

@@ -14,7 +14,9 @@
 namespace qozvar::testing {
 namespace {
 
-CommandLine Parse(std::vector<std::string_view> arguments) { return ParseCommandLine(arguments); }
+CommandLine Parse(std::vector<std::string_view> arguments) {
+  return ParseCommandLine(arguments, CommandTextsFor(u"en"));
+}
 
 TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
   struct Case {
@@ -191,6 +193,10 @@ TEST_F(DisplayCommandsTest, EachFailureHasItsStatusAndOneLine) {
   };
   const Case cases[] = {
       {"DP-1", "1280x720@", CommandStatus::kUsage, "MODE '1280x720@' is not"},
+      {"DP-1", "1280x720\xFF", CommandStatus::kUsage, "MODE '1280x720\xFF' is not"},
+      {"\xFF\xFE", "1280x720", CommandStatus::kNoSuchDisplay,
+       "no display '\xFF\xFE': DISPLAY is not UTF-8 text"},
+      {"\xFF\xFE", "wide", CommandStatus::kUsage, "MODE 'wide' is not"},
       {"DP-9", "1280x720", CommandStatus::kNoSuchDisplay, "no display 'DP-9'; displays: "},
       {"DP-1", "800x600", CommandStatus::kNoSuchMode,
        "no mode '800x600' on Office Monitor; modes: 1920x1080@60.00:Native, "
@@ -208,6 +214,23 @@ TEST_F(DisplayCommandsTest, EachFailureHasItsStatusAndOneLine) {
   EXPECT_EQ(refused.text, "the display system refused 1280x720@60.00:Native on Office Monitor");
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
   EXPECT_TRUE(rig.app().MessageAlerts().empty());
+}
+
+// The replies come in the program's language, as the tray chose it; the words scripts type stay.
+TEST_F(DisplayCommandsTest, RepliesInTheLanguageTheProgramSpeaks) {
+  rig.fake.toolkit.app.user_defaults.preferred_languages = {{"de-DE"}};
+  rig.state.user_defaults = &rig.fake.toolkit.app.user_defaults;
+  EXPECT_EQ(Set("DP-9", "1280x720").text,
+            "kein Display 'DP-9'; Displays: Built-in Retina Display (eDP-1, id 1), Office Monitor "
+            "(DP-1, id 6)");
+  EXPECT_EQ(Set("DP-1", "800x600")
+                .text.rfind("kein Modus '800x600' auf Office Monitor; Modi: "
+                            "1920x1080@60.00:Native, ",
+                            0),
+            0u);
+  rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
+  EXPECT_EQ(Set("DP-1", "1280x720").text,
+            "das Anzeigesystem hat abgelehnt: 1280x720@60.00:Native auf Office Monitor");
 }
 
 TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
@@ -236,6 +259,19 @@ TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRec
             "    1280x720 - Native @ 60 Hz\n");
   EXPECT_EQ(text.rfind("Built-in Retina Display (eDP-1)\n    1800x1169 - HiDPI @ 60 Hz\n", 0), 0u)
       << text;
+}
+
+// A name from a tray's answer or a display may hold anything; the text listing keeps one line per
+// item and shows no control character raw.
+TEST(DisplayListingText, ShowsControlCharactersInNamesAndTitlesEscaped) {
+  ListedDisplay display;
+  display.name = "Desk\x1B[2J\nFake (DP-9)";
+  display.connector = "DP-1\x07";
+  display.modes.push_back({"1280x720 \xC2\x9B Native", 1280, 720, 1280, 720, 60.0, "Native", true});
+  const ListedDisplay displays[] = {display};
+  EXPECT_EQ(ListingText(displays, "Most recent display modes"),
+            "Desk\\x1B[2J\\x0AFake (DP-9) (DP-1\\x07)\n"
+            "  * 1280x720 \\u009B Native\n");
 }
 
 TEST(DisplayListingJson, EscapesStringsAndWritesNumbersInTheCForm) {

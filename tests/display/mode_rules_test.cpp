@@ -14,7 +14,7 @@ namespace {
 struct ClassifyCase {
   std::int64_t width, height, pixel_width, pixel_height;
   ModeKind kind;
-  int hidpi;
+  bool hidpi;
 };
 
 class ClassifyModeTest : public ::testing::TestWithParam<ClassifyCase> {};
@@ -28,17 +28,17 @@ TEST_P(ClassifyModeTest, GivesKindAndHiDpiFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     RatioBoundaries, ClassifyModeTest,
-    ::testing::Values(ClassifyCase{1440, 900, 0, 1800, ModeKind::kNative, 0},  // no pixels
-                      ClassifyCase{1440, 900, 2880, 0, ModeKind::kNative, 0},
-                      ClassifyCase{100, 100, 200, 200, ModeKind::kHiDpi, 1},   // 2.0
-                      ClassifyCase{100, 100, 125, 125, ModeKind::kScaled, 0},  // 1.25
-                      ClassifyCase{100, 100, 104, 100, ModeKind::kNative, 0},  // 1.04, 1.0
-                      ClassifyCase{100, 100, 100, 106, ModeKind::kScaled, 0},  // 1.0, 1.06
-                      ClassifyCase{100, 100, 150, 100, ModeKind::kHiDpi, 1},   // 1.5, 1.0
-                      ClassifyCase{100, 100, 96, 96, ModeKind::kNative, 0},    // 0.96
-                      ClassifyCase{100, 100, 94, 94, ModeKind::kScaled, 0},    // 0.94
-                      ClassifyCase{1920, 1080, 1920, 1080, ModeKind::kNative, 0},
-                      ClassifyCase{1512, 982, 3024, 1964, ModeKind::kHiDpi, 1}));
+    ::testing::Values(ClassifyCase{1440, 900, 0, 1800, ModeKind::kNative, false},  // no pixels
+                      ClassifyCase{1440, 900, 2880, 0, ModeKind::kNative, false},
+                      ClassifyCase{100, 100, 200, 200, ModeKind::kHiDpi, true},    // 2.0
+                      ClassifyCase{100, 100, 125, 125, ModeKind::kScaled, false},  // 1.25
+                      ClassifyCase{100, 100, 104, 100, ModeKind::kNative, false},  // 1.04, 1.0
+                      ClassifyCase{100, 100, 100, 106, ModeKind::kScaled, false},  // 1.0, 1.06
+                      ClassifyCase{100, 100, 150, 100, ModeKind::kHiDpi, true},    // 1.5, 1.0
+                      ClassifyCase{100, 100, 96, 96, ModeKind::kNative, false},    // 0.96
+                      ClassifyCase{100, 100, 94, 94, ModeKind::kScaled, false},    // 0.94
+                      ClassifyCase{1920, 1080, 1920, 1080, ModeKind::kNative, false},
+                      ClassifyCase{1512, 982, 3024, 1964, ModeKind::kHiDpi, true}));
 
 TEST(ClassifyCurrentMode, LooksAtTheHorizontalRatioAlone) {
   EXPECT_EQ(ClassifyCurrentMode(1440, 900, 2880), ModeKind::kHiDpi);

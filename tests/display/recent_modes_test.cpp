@@ -32,8 +32,8 @@ const Mode kModes[] = {
 
 void Record(DisplayRig& rig, int index) {
   const Mode& m = kModes[index];
-  RecordRecentMode(rig.state, 1, m.width, m.height, m.pixel_width, m.pixel_height, m.label, 0,
-                   m.refresh_hz);
+  RecordRecentMode(rig.state, 1, m.width, m.height, m.pixel_width, m.pixel_height, m.label,
+                   SaveRecentModesFile::kLater, m.refresh_hz);
 }
 
 Keys KeysOf(std::initializer_list<int> indices) {
@@ -77,7 +77,8 @@ TEST(RecordRecentMode, SavesWhenAskedTo) {
   DisplayRig rig;
   Record(rig, 0);
   EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file), -1);
-  RecordRecentMode(rig.state, -1, 1920, 1080, 1920, 1080, u"Native", 1, 60.0);
+  RecordRecentMode(rig.state, -1, 1920, 1080, 1920, 1080, u"Native", SaveRecentModesFile::kNow,
+                   60.0);
   EXPECT_EQ(ReadWholeFile(rig.state.paths.recent_modes_file).substr(0, 4), "\xEF\xBB\xBF\n");
   EXPECT_EQ(rig.state.modes.recent_mode_lists.count(u"-1"), 1u);
 }

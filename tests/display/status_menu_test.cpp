@@ -75,20 +75,21 @@ TEST(StatusMenu, FillsTheRecentItemTablesWithTheCatalogueEntrysValues) {
   DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz"}));
   BuildStatusMenu(rig.state);
   const RecentItemTables& tables = rig.state.menu.recent_item_tables;
-  EXPECT_EQ(tables.display_ids.size(), 2u);
-  EXPECT_EQ(tables.display_ids.at(u"2015"), 1u);
-  EXPECT_EQ(tables.mode_handles.at(u"2015").lock(), rig.state.menu.display_list[0].modes[1].mode);
-  EXPECT_EQ(tables.widths.at(u"2015"), 1512);
-  EXPECT_EQ(tables.heights.at(u"2015"), 982);
-  EXPECT_EQ(tables.pixel_widths.at(u"2015"), 3024);
-  EXPECT_EQ(tables.pixel_heights.at(u"2015"), 1964);  // not the seeded entry's 0
-  EXPECT_EQ(tables.labels.at(u"2015"), u"HiDPI");
-  EXPECT_EQ(tables.refresh_rates.at(u"2015"), 0.0);
-  EXPECT_EQ(tables.display_ids.at(u"2016"), 2u);
-  EXPECT_EQ(tables.display_ids.count(u"2000"), 0u);  // catalogue items are never entered
+  EXPECT_EQ(tables.size(), 2u);
+  const RecentItem& first = tables.at(2015);
+  EXPECT_EQ(first.display_id, 1u);
+  EXPECT_EQ(first.mode.lock(), rig.state.menu.display_list[0].modes[1].mode);
+  EXPECT_EQ(first.width, 1512);
+  EXPECT_EQ(first.height, 982);
+  EXPECT_EQ(first.pixel_width, 3024);
+  EXPECT_EQ(first.pixel_height, 1964);  // not the seeded entry's 0
+  EXPECT_EQ(first.label, u"HiDPI");
+  EXPECT_EQ(first.refresh_hz, 0.0);
+  EXPECT_EQ(tables.at(2016).display_id, 2u);
+  EXPECT_EQ(tables.count(2000), 0u);  // catalogue items are never entered
 
   BuildStatusMenu(rig.state);
-  EXPECT_EQ(tables.display_ids.size(), 2u);  // emptied before every build
+  EXPECT_EQ(tables.size(), 2u);  // emptied before every build
 }
 
 TEST(StatusMenu, ShowsOnlyThePlaceholderForADisplayWithoutModes) {
@@ -146,7 +147,7 @@ TEST(StatusMenu, TellsModesThatLookAlikeApartAndMatchesEachRecentEntryToItsOwnRa
             (Lines{"-1 Most recent display modes [disabled]", "2003 1280x720 - Native @ 59.94 Hz",
                    "-", "2000 1920x1080 - Native @ 60 Hz [x]", "2001 1280x720 - Native @ 60.00 Hz",
                    "2002 1280x720 - Native @ 59.94 Hz"}));
-  EXPECT_EQ(rig.state.menu.recent_item_tables.refresh_rates.at(u"2003"), 59.94);
+  EXPECT_EQ(rig.state.menu.recent_item_tables.at(2003).refresh_hz, 59.94);
 }
 
 // Twins within 0.1 Hz of each other are told apart: only the one the display runs is checked.

@@ -1,5 +1,10 @@
-// The command line: list, set and restore with and without the tray, one tray per session, and
-// a display that comes back in its last chosen mode.
+// The command line: list, set and restore with and without the tray, one tray per session, a
+// display that comes back in its last chosen mode, hostile arguments, the way to the session bus
+// and the wait for the tray.
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -11,6 +16,58 @@
 
 namespace qozvar::e2e {
 namespace {
+
+// What the command printed holds nothing a terminal would act on but its line ends.
+bool HoldsNoControls(const std::string& output) {
+  return std::ranges::none_of(output, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+  });
+}
+
+// The processes (not zombies) whose environment names this home: whatever a command started that
+// outlives it. A daemon keeps the environment of the process that started it.
+std::vector<std::string> ProcessesOfHome(const std::filesystem::path& home) {
+  const std::string wanted = "HOME=" + home.string();
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (!std::ranges::all_of(pid, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const auto state_at = stat.rfind(") ");
+    if (state_at == std::string::npos || stat[state_at + 2] == 'Z') continue;
+    const std::string environ = ReadFile(entry.path() / "environ");
+    std::string_view rest = environ;
+    while (!rest.empty()) {
+      const std::string_view variable = rest.substr(0, rest.find('\0'));
+      if (variable == wanted) {
+        std::string command = ReadFile(entry.path() / "cmdline");
+        std::ranges::replace(command, '\0', ' ');
+        found.push_back(pid + " " + command);
+        break;
+      }
+      rest.remove_prefix(std::min(variable.size() + 1, rest.size()));
+    }
+  }
+  return found;
+}
+
+// A process the test started that has no parent here (a daemon): ended by its id at the end
+// of the test, whatever happens on the way.
+struct EndedOnExit {
+  pid_t pid;
+  ~EndedOnExit() { kill(pid, SIGTERM); }
+};
+
+// The machine's id as D-Bus reads it; empty when it has none.
+std::string MachineId() {
+  for (const char* path : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+    std::string id = ReadFile(path);
+    id.erase(std::remove(id.begin(), id.end(), '\n'), id.end());
+    if (id.size() == 32) return id;
+  }
+  return {};
+}
 
 // The status items the desktop's tray watcher knows.
 qsizetype RegisteredItems(const QDBusConnection& bus) {
@@ -208,6 +265,121 @@ TEST_F(CommandLine, ADisplaySwitchedOffAndOnInAnotherModeComesBackInItsLastChose
       << CurrentModeOf("DUMMY1");
   EXPECT_EQ(CurrentModeOf("DUMMY0"), "1920x1080") << "a display that stayed is not touched";
   EXPECT_TRUE(program_->Log().empty()) << program_->Log();
+  EXPECT_EQ(QuitByMenu(), 0);
+}
+
+// Bytes outside UTF-8 once aborted the command in libdbus (status 134); an escape sequence in
+// an argument reached the terminal raw in the error line. With the tray and without it.
+TEST_F(CommandLine, ArgumentsOutsideUtf8OrWithControlsEndWithTheirStatusAndOneEscapedLine) {
+  StartDesktop();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_start;
+  };
+  const Case cases[] = {
+      {{"set", "\xFF\xFE", "1280x720"},
+       3,
+       "qoz-var: no display '\\xFF\\xFE': DISPLAY is not UTF-8 text\n"},
+      {{"set", "DUMMY1", "1280x720\xFF"}, 2, "qoz-var: MODE '1280x720\\xFF' is not WIDTHxHEIGHT"},
+      {{"set", "\xFF", "wide"}, 2, "qoz-var: MODE 'wide' is not WIDTHxHEIGHT"},
+      {{"set", "\x1B[31mred", "1024x768"},
+       3,
+       "qoz-var: no display '\\x1B[31mred'; displays: DUMMY0 (DUMMY0"},
+      {{"set", "DUMMY1", "\x1B]0;owned\x07"}, 2, "qoz-var: MODE '\\x1B]0;owned\\x07' is not"},
+      {{"\x1B[2J"}, 2, "qoz-var: unknown command '\\x1B[2J'"},
+  };
+  for (const bool tray : {false, true}) {
+    if (tray) Launch();
+    for (const Case& c : cases) {
+      const CommandResult result = Run(c.arguments);
+      const std::string shown = (tray ? "with the tray: " : "without: ") + result.output;
+      EXPECT_EQ(result.exit_status, c.status) << shown;
+      EXPECT_EQ(result.output.rfind(c.output_start, 0), 0u) << shown;
+      EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << shown;
+      EXPECT_TRUE(HoldsNoControls(result.output)) << shown;
+    }
+  }
+  EXPECT_EQ(CurrentModeOf("DUMMY1"), "1280x720");
+  EXPECT_EQ(QuitByMenu(), 0);
+}
+
+// libdbus, given no session bus address, starts one through dbus-launch (dbus-x11), which
+// outlives the command. The command starts none: without a bus there is no tray to ask.
+TEST_F(CommandLine, WithoutASessionBusAddressNoBusIsStartedAndNothingOutlivesTheCommand) {
+  StartDesktop({.watcher = false});
+  Environment no_bus = desktop_->environment();
+  no_bus.erase("DBUS_SESSION_BUS_ADDRESS");
+  const CommandResult listed = RunCommand({ProgramUnderTest(), "list"}, no_bus);
+  EXPECT_EQ(listed.exit_status, 0) << listed.output;
+  EXPECT_NE(listed.output.find("DUMMY1 (DUMMY1)\n"), std::string::npos) << listed.output;
+  const std::filesystem::path home = no_bus.at("HOME");
+  const std::vector<std::string> left = ProcessesOfHome(home);
+  EXPECT_TRUE(left.empty()) << "still running: " << testing::PrintToString(left);
+  EXPECT_FALSE(std::filesystem::exists(home / ".dbus" / "session-bus"));
+  // What the command left behind is ended here, by its id.
+  for (const std::string& process : left) kill(std::stoi(process), SIGTERM);
+}
+
+// Without DBUS_SESSION_BUS_ADDRESS the command finds the bus that dbus-launch announces on the X
+// display, as libdbus would, and asks the tray there: the tray's file gets the choice, and the
+// command's own folder stays empty.
+TEST_F(CommandLine, WithoutASessionBusAddressTheBusTheXDisplayAnnouncesLeadsToTheTray) {
+  const std::string machine = MachineId();
+  if (machine.empty()) GTEST_SKIP() << "this machine has no D-Bus machine id";
+  StartDesktop({.watcher = false});
+  const CommandResult started = RunCommand(
+      {"dbus-daemon", "--session", "--fork", "--nopidfile", "--print-address=1", "--print-pid=1"},
+      desktop_->environment());
+  ASSERT_EQ(started.exit_status, 0) << started.output;
+  const std::string address = started.output.substr(0, started.output.find('\n'));
+  const EndedOnExit bus{std::stoi(started.output.substr(address.size() + 1))};
+  const std::string selection =
+      "_DBUS_SESSION_BUS_SELECTION_" + std::string(getpwuid(getuid())->pw_name) + "_" + machine;
+  TrayProgram announcer({QOZVAR_DESKTOP_TOOLS_DIR "/qozvar-xtool", "announce", selection,
+                         "_DBUS_SESSION_BUS_ADDRESS", address},
+                        desktop_->folder(), desktop_->environment());
+  ASSERT_TRUE(WaitUntil([&] { return announcer.Log() == "announced\n"; })) << announcer.Log();
+  Launch({{"DBUS_SESSION_BUS_ADDRESS", address}});
+  Environment bus_env = desktop_->environment();
+  bus_env["DBUS_SESSION_BUS_ADDRESS"] = address;
+  ASSERT_TRUE(WaitUntil([&] {
+    return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                       "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                       "string:com.tamo.QozVar"},
+                      bus_env)
+               .output.find("boolean true") != std::string::npos;
+  })) << program_->Log();
+
+  Environment command_env = desktop_->environment();
+  command_env.erase("DBUS_SESSION_BUS_ADDRESS");
+  const std::filesystem::path elsewhere = desktop_->folder() / "elsewhere";
+  command_env["XDG_CONFIG_HOME"] = elsewhere;
+  const CommandResult set =
+      RunCommand({ProgramUnderTest(), "set", "DUMMY1", "1024x768"}, command_env);
+  EXPECT_EQ(set.exit_status, 0) << set.output;
+  EXPECT_EQ(CurrentModeOf("DUMMY1"), "1024x768");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFile(RecentModesFile()).find("1024|768|1024|768|Native") != std::string::npos;
+  })) << ReadFile(RecentModesFile());
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "com.tamo.QozVar.prefs"));
+
+  program_->Terminate();
+  EXPECT_EQ(program_->WaitForExit(), 0);
+}
+
+// A stopped tray once held a command for 120 s; it gets 5 s, and the command says so.
+TEST_F(CommandLine, ACommandWaitsAtMostFiveSecondsForAStoppedTrayAndSaysSo) {
+  StartDesktop();
+  Launch();
+  kill(program_->pid(), SIGSTOP);
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult listed = Run({"list"});
+  const auto waited = std::chrono::steady_clock::now() - start;
+  kill(program_->pid(), SIGCONT);
+  EXPECT_EQ(listed.exit_status, 1) << listed.output;
+  EXPECT_EQ(listed.output, "qoz-var: the running qoz-var did not answer within 5 s\n");
+  EXPECT_LT(waited, std::chrono::seconds(20));
   EXPECT_EQ(QuitByMenu(), 0);
 }
 

@@ -188,13 +188,17 @@ TrayProgram::TrayProgram(const std::string& executable, const VirtualDesktop& de
     : TrayProgram(executable, desktop.folder(), desktop.environment()) {}
 
 TrayProgram::TrayProgram(const std::string& executable, const std::filesystem::path& folder,
+                         const Environment& environment)
+    : TrayProgram(std::vector<std::string>{executable}, folder, environment) {}
+
+TrayProgram::TrayProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                          const Environment& environment) {
   // Each run of one test gets its own log.
   std::string log_name = (folder / "program-XXXXXX.log").string();
   const int log_fd = mkstemps(log_name.data(), 4);
   if (log_fd < 0) throw std::runtime_error("cannot create a log in " + folder.string());
   log_ = log_name;
-  pid_ = Spawn({executable}, environment, log_fd);
+  pid_ = Spawn(argv, environment, log_fd);
   close(log_fd);
 }
 

@@ -78,6 +78,9 @@ class TrayProgram {
   // The same on another kind of desktop (a Wayland compositor's): its folder and environment.
   TrayProgram(const std::string& executable, const std::filesystem::path& folder,
               const Environment& environment);
+  // Any program with its arguments (argv[0] found on the environment's PATH), the same way.
+  TrayProgram(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+              const Environment& environment);
   // Kills a program that is still running.
   ~TrayProgram();
   TrayProgram(const TrayProgram&) = delete;

@@ -93,7 +93,7 @@ TEST_P(KdeRefusalTest, ARefusedConfigurationGivesTheAlertAndRecordsNothing) {
   const auto& alerts = fake_.toolkit.app.MessageAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Qoz-Var");
-  EXPECT_EQ(alerts[0].text, ToUtf8(Localized(*state_, u"8")) + "\n");
+  EXPECT_EQ(alerts[0].text, ToUtf8(Localized(*state_, TextId::kModeSwitchFailed)) + "\n");
   EXPECT_EQ(fake_.toolkit.app.Beeps(), 1);
   EXPECT_EQ(RecentKeys(), recent_before);
   EXPECT_NE(compositor_->Command("state").find("DP-1 enabled 2560x1440@60000"), std::string::npos);

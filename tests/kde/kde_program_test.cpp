@@ -27,9 +27,15 @@ const std::string kTools = QOZVAR_DESKTOP_TOOLS_DIR;
 
 class KdeProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(rig_.Started());
-    environment_ = e2e::ProgramEnvironment(rig_.Environment());
+  void SetUp() override { StartRig(); }
+
+  // A fresh KWin, and the watcher on its bus.
+  void StartRig() {
+    program_.reset();
+    watcher_.reset();
+    rig_ = std::make_unique<KwinRig>(2);
+    ASSERT_TRUE(rig_->Started());
+    environment_ = e2e::ProgramEnvironment(rig_->Environment());
     environment_["LANG"] = "C";
     environment_["QT_QPA_PLATFORM"] = "wayland";
     environment_["XDG_CONFIG_HOME"] = environment_["HOME"] + "/.config";
@@ -67,7 +73,7 @@ class KdeProgramTest : public ::testing::Test {
 
   QJsonObject Output(const std::string& name) {
     const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(rig_.ScreenDoctor("-j")));
+        QJsonDocument::fromJson(QByteArray::fromStdString(rig_->ScreenDoctor("-j")));
     for (const QJsonValue& output : document.object()["outputs"].toArray()) {
       if (output["name"].toString().toStdString() == name) return output.toObject();
     }
@@ -75,7 +81,7 @@ class KdeProgramTest : public ::testing::Test {
   }
   double ScaleOf(const std::string& name) { return Output(name).value("scale").toDouble(); }
 
-  KwinRig rig_{2};
+  std::unique_ptr<KwinRig> rig_;
   Environment environment_;
   std::unique_ptr<TrayProgram> watcher_;
   std::unique_ptr<TrayProgram> program_;
@@ -97,10 +103,10 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 1; })) << Log();
 
   // An output switched off by someone else leaves the menu and joins it again.
-  rig_.ScreenDoctor("output.Virtual-1.disable");
+  rig_->ScreenDoctor("output.Virtual-1.disable");
   EXPECT_TRUE(WaitUntil([&] { return MenuText().find("Virtual-1 >") == std::string::npos; }))
       << MenuText();
-  rig_.ScreenDoctor("output.Virtual-1.enable");
+  rig_->ScreenDoctor("output.Virtual-1.enable");
   EXPECT_TRUE(WaitUntil([&] { return MenuText().find("Virtual-1 >") != std::string::npos; }))
       << MenuText();
 
@@ -108,7 +114,7 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   ASSERT_EQ(Menu({"click", "Virtual-1/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
   EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 2; })) << Log();
   EXPECT_EQ(QuitByMenu(), 0) << Log();
-  rig_.ScreenDoctor("output.Virtual-1.scale.1");
+  rig_->ScreenDoctor("output.Virtual-1.scale.1");
   ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 1; }));
 
   Launch();
@@ -118,18 +124,42 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   EXPECT_EQ(QuitByMenu(), 0) << Log();
 }
 
-// Qt's Wayland platform ends the process with _exit(1) from its own reader thread as soon as the
-// compositor is gone, before any handler of ours can run; the choices are saved when made, so
-// none is lost.
+// A choice is saved when it is made, and stays so when KWin goes.
 TEST_F(KdeProgramTest, KWinGoneEndsTheRunWithTheChoicesSaved) {
   Launch();
   ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
   ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
-  rig_.KillCompositor();
+  rig_->KillCompositor();
   EXPECT_TRUE(program_->WaitForExit(std::chrono::seconds(10)).has_value()) << Log();
   const std::string recent =
       e2e::ReadFile(environment_["XDG_CONFIG_HOME"] + "/com.tamo.QozVar.prefs");
   EXPECT_NE(recent.find("mode_1 = 960|540|1920|1080|HiDPI|60.00"), std::string::npos) << recent;
+}
+
+// Which of the program's two connections to KWin hears of its crash first varies from run to
+// run, and Qt's Wayland platform ends the process as soon as its own does: over several runs,
+// the program's line comes first every time and the run ends as after Quit, with the modes it
+// found saved.
+TEST_F(KdeProgramTest, KWinGoneEndsTheRunAsQuitDoesEveryTime) {
+  constexpr int kRuns = 4;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) StartRig();
+    Launch();
+    const std::size_t logged_before = Log().size();
+    rig_->KillCompositor();
+
+    EXPECT_EQ(program_->WaitForExit(std::chrono::seconds(10)), 0) << Log();
+    const std::string after = Log().substr(std::min(logged_before, Log().size()));
+    EXPECT_TRUE(after.starts_with("qoz-var: the display system went away\n")) << after;
+    const std::string recent =
+        e2e::ReadFile(environment_["XDG_CONFIG_HOME"] + "/com.tamo.QozVar.prefs");
+    // One section per output.
+    const std::string found = "mode_1 = 1920|1080|1920|0|Native|60.00\n";
+    const std::size_t first = recent.find(found);
+    EXPECT_NE(first, std::string::npos) << recent;
+    EXPECT_NE(recent.find(found, first + 1), std::string::npos) << recent;
+  }
 }
 
 }  // namespace

@@ -132,6 +132,21 @@ TEST_F(QtMenusTest, PlatformMenuViewsMatchTheActions) {
   EXPECT_FALSE(NativeQMenu(kMenu)->actions()[2]->isEnabled());
 }
 
+TEST_F(QtMenusTest, ShowsAHeaderAsADisabledActionWithoutACommand) {
+  MenuServices& menus = Toolkit();
+  menus.NewPopupMenu(kMenu);
+  menus.BeginSubmenu("Dell U2720Q");
+  menus.AppendMenuHeader("Most recent display modes");
+  menus.AppendMenuItem(2000, "2560x1440 @ 60 Hz");
+  menus.EndSubmenu();
+  const QList<QAction*> items = NativeQMenu(kMenu)->actions()[0]->menu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text().toStdString(), "Most recent display modes");
+  EXPECT_EQ(IdOf(items[0]), kNoCommandItemId);
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_TRUE(items[1]->isEnabled());
+}
+
 TEST_F(QtMenusTest, ChecksAndDisablesOnlyItemsThatExist) {
   BuildSampleMenu();
   Toolkit().SetMenuItemChecked(kMenu, 99, true);

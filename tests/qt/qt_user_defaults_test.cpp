@@ -65,7 +65,6 @@ TEST(QtSound, PlaysAndStopsWithoutAnAudioDevice) {
   auto sound = Toolkit().LoadSound(WriteShortWav("chime.wav"));
   ASSERT_NE(sound, nullptr);
   sound->SetLoops(false);
-  sound->SetCurrentTime(0);
   sound->Play();
   QCoreApplication::processEvents();
   sound->Stop();

@@ -216,5 +216,43 @@ TEST(TextReplace, ReplacesEveryOccurrenceFromTheLeftOnce) {
   }
 }
 
+// What a terminal would act on never reaches it raw: an error line names what the user typed or
+// what a display reports, and either may hold escape sequences or bytes outside UTF-8.
+TEST(EscapeControls, EscapesControlsAndBytesOutsideUtf8AndKeepsEveryOtherCharacter) {
+  struct Case {
+    std::string_view bytes;
+    bool utf8;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"DP-1", true, "DP-1"},
+      {"B\xC3\xBCro \xE3\x83\x87\xF0\x9F\x96\xA5", true,
+       "B\xC3\xBCro \xE3\x83\x87\xF0\x9F\x96\xA5"},
+      {"\x1B[31mred\x1B[0m", true, "\\x1B[31mred\\x1B[0m"},
+      {"a\nb\tc\rd", true, "a\\x0Ab\\x09c\\x0Dd"},
+      {"\x7F", true, "\\x7F"},
+      {std::string_view("nul\0x", 5), true, "nul\\x00x"},
+      {"\xC2\x9B"
+       "2J",
+       true, "\\u009B2J"},                 // the C1 CSI, which terminals also obey
+      {"\xC2\xA0", true, "\xC2\xA0"},      // the first character after C1
+      {"back\\x1B", true, "back\\\\x1B"},  // not to be read as an escape
+      {"\xFF\xFE", false, "\\xFF\\xFE"},
+      {"1280x720\xFF", false, "1280x720\\xFF"},
+      {"\x9B"
+       "2J",
+       false, "\\x9B2J"},
+      {"\xC0\xAF", false, "\\xC0\\xAF"},                    // an overlong '/'
+      {"\xED\xA0\x80", false, "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", false, "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
+      {"\xE2\x82", false, "\\xE2\\x82"},                    // cut short
+      {"\xEF\xBF\xBE", true, "\xEF\xBF\xBE"},               // a noncharacter is still UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.shown;
+    EXPECT_EQ(EscapeControls(c.bytes), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace qozvar

@@ -1,8 +1,8 @@
 #include "support/event_pump.h"
 
-#include <poll.h>
-
 #include <chrono>
+
+#include "platform/display_event_pump.h"
 
 namespace qozvar::testing {
 
@@ -10,28 +10,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One turn: what was read gets dispatched and what is queued sent, then wait for input.
-void Turn(const DisplayEventSource& source, int wait_ms) {
-  if (source.before_sleep) source.before_sleep();
-  pollfd descriptor{.fd = source.fd, .events = POLLIN, .revents = 0};
-  if (poll(&descriptor, 1, wait_ms) > 0) source.on_readable();
-}
+// Short turns, so that a condition that changes without an event (another process's view,
+// a clock) is seen soon.
+constexpr std::chrono::milliseconds kTurn{20};
 
 }  // namespace
 
 bool PumpUntil(const DisplayEventSource& source, const std::function<bool()>& done,
                int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    Turn(source, 20);
-  }
-  return true;
+  return PumpDisplayEvents(source, done, Clock::now() + std::chrono::milliseconds(timeout_ms),
+                           kTurn);
 }
 
 void PumpFor(const DisplayEventSource& source, int duration_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(duration_ms);
-  while (Clock::now() < deadline) Turn(source, 10);
+  PumpDisplayEvents(
+      source, [] { return false; }, Clock::now() + std::chrono::milliseconds(duration_ms), kTurn);
 }
 
 std::optional<ChangeAnswer> SwitchAndWait(DisplayServices& services,

@@ -1,5 +1,6 @@
 #include "wlroots/sway_rig.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,6 +51,11 @@ void SwayRig::Stop() {
   if (!started_) return;
   std::system((Script() + " stop " + ShellQuoted(folder_.Path())).c_str());
   started_ = false;
+}
+
+void SwayRig::SignalCompositor(int signal) const {
+  const std::string pid = ReadWholeFile(folder_ / "sway.pid");
+  if (!pid.empty()) kill(std::stoi(pid), signal);
 }
 
 std::string SwayRig::Log() const { return ReadWholeFile(folder_ / "sway.log"); }

@@ -56,6 +56,8 @@ class SwayRig {
   std::vector<SwayOutput> Outputs() const;
   // Ends the rig now (a lost compositor); the destructor then has nothing left to stop.
   void Stop();
+  // Sends sway alone this signal (SIGTERM: its own end; SIGKILL: a crash); its bus stays.
+  void SignalCompositor(int signal) const;
   // Removes an output of an on_x11 rig by closing its window.
   bool CloseOutput(const std::string& name) const;
 

@@ -1,6 +1,7 @@
 // The installed program on a private sway, driven over the tray protocol as a panel (waybar)
 // does, with swaymsg as the independent view of the outputs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -27,7 +28,10 @@ constexpr const char* kHiDpi = "960x540 - HiDPI @ 60 Hz";
 
 class WlrootsProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartRig(); }
+
+  // A fresh sway, and the watcher and bus connection on it.
+  void StartRig() {
     rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1});
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
@@ -47,6 +51,10 @@ class WlrootsProgramTest : public ::testing::Test {
 
   void TearDown() override {
     if (HasFailure() && program_) std::cerr << "program output:\n" << program_->Log();
+    StopAll();
+  }
+
+  void StopAll() {
     program_.reset();
     watcher_.reset();
     if (bus_) QDBusConnection::disconnectFromBus(bus_->name());
@@ -130,6 +138,31 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   ASSERT_EQ(SwayScale(), 1);
   Launch();
   EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+}
+
+// Which of the program's two connections to sway hears of its end first varies from run to run,
+// and Qt's Wayland platform ends the process as soon as its own does: over several runs, by
+// sway's own end and by a crash, the program's line comes first every time and the run ends as
+// after Quit, with the mode it found saved.
+TEST_F(WlrootsProgramTest, SwayGoneEndsTheRunAsQuitDoesEveryTime) {
+  constexpr int kRuns = 6;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    if (run > 0) {
+      StopAll();
+      StartRig();
+    }
+    Launch();
+    const std::size_t logged_before = program_->Log().size();
+    rig_->SignalCompositor(run % 2 == 0 ? SIGTERM : SIGKILL);
+
+    EXPECT_EQ(program_->WaitForExit(), 0) << program_->Log();
+    const std::string after = program_->Log().substr(logged_before);
+    EXPECT_TRUE(after.starts_with("qoz-var: the display system went away\n")) << after;
+    const std::string recent =
+        e2e::ReadFile(environment_.at("XDG_CONFIG_HOME") + "/com.tamo.QozVar.prefs");
+    EXPECT_NE(recent.find("mode_1 = 1920|1080|1920|0|Native|60.00\n"), std::string::npos) << recent;
+  }
 }
 
 }  // namespace

@@ -37,10 +37,6 @@ class FakeStatusItem final : public StatusItem {
     record_.visible = visible;
     log_->Add(std::string("item.SetVisible ") + (visible ? "1" : "0"));
   }
-  void SetHighlightMode(bool highlight) override {
-    record_.highlight_mode = highlight;
-    log_->Add(std::string("item.SetHighlightMode ") + (highlight ? "1" : "0"));
-  }
   void SetLength(double length) override {
     record_.length = length;
     log_->Add("item.SetLength " + NumberText(length));
@@ -66,7 +62,6 @@ class FakeSound final : public Sound {
   FakeSound& operator=(const FakeSound&) = delete;
 
   void SetLoops(bool loops) override { Record(loops ? "loops 1" : "loops 0"); }
-  void SetCurrentTime(double seconds) override { Record("time " + NumberText(seconds)); }
   void Play() override { Record("play"); }
   void Stop() override { Record("stop"); }
 

@@ -24,7 +24,6 @@ struct FakeStatusItemRecord {
   double image_height_points = 0.0;
   bool image_template = false;
   bool visible = false;
-  bool highlight_mode = false;
   std::optional<double> length;  // the last SetLength
   PlatformMenu* menu = nullptr;
   int menus_attached = 0;
@@ -51,7 +50,7 @@ class FakeUserDefaults final : public UserDefaults {
   SharedCallLog log_;
 };
 
-// What happened to sounds, in order: "load PATH", "loops 0", "time 0", "play", "stop",
+// What happened to sounds, in order: "load PATH", "loops 0", "play", "stop",
 // "release".
 using FakeSoundLog = std::vector<std::string>;
 

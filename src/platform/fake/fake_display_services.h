@@ -103,9 +103,10 @@ class FakeDisplayServices final : public DisplayServices {
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
-  // No events of its own, and never gone for good: tests fire what happens.
+  // No events of its own: tests fire what happens, and say when the display system is gone.
   DisplayEventSource EventSource() override { return {}; }
-  bool IsBroken() override { return false; }
+  bool IsBroken() override { return broken; }
+  bool broken = false;  // as a display system gone for good
   bool MayRevertUserChoices() const override { return may_revert; }
   bool may_revert = false;  // as a desktop that asks the user to keep a new mode
 

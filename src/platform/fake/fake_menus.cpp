@@ -55,6 +55,7 @@ void FakeMenu::AppendOutline(std::vector<std::string>& lines, const std::string&
         line += "> " + item->Title();
         break;
       case FakeMenuItem::Kind::kItem:
+      case FakeMenuItem::Kind::kHeader:
         line += std::to_string(*item->Id()) + " " + item->Title();
         break;
     }
@@ -92,6 +93,14 @@ void FakeMenuServices::AppendMenuItem(MenuItemId id, const std::string& text) {
   FakeMenu* menu = Current();
   if (menu == nullptr) return;
   Append(*menu, FakeMenuItem::Kind::kItem, text).id_ = id;
+}
+
+void FakeMenuServices::AppendMenuHeader(const std::string& text) {
+  FakeMenu* menu = Current();
+  if (menu == nullptr) return;
+  FakeMenuItem& header = Append(*menu, FakeMenuItem::Kind::kHeader, text);
+  header.id_ = kNoCommandItemId;
+  header.enabled_ = false;
 }
 
 void FakeMenuServices::AppendMenuSeparator() {

@@ -18,7 +18,7 @@ class FakeMenu;
 
 class FakeMenuItem final : public PlatformMenuItem {
  public:
-  enum class Kind { kItem, kSeparator, kSubmenu };
+  enum class Kind { kItem, kHeader, kSeparator, kSubmenu };
 
   FakeMenuItem(Kind kind, FakeMenu& holder) : kind_(kind), holder_(holder) {}
 
@@ -32,7 +32,8 @@ class FakeMenuItem final : public PlatformMenuItem {
   // --- the data
   Kind kind() const { return kind_; }
   bool IsSeparator() const { return kind_ == Kind::kSeparator; }
-  std::optional<MenuItemId> Id() const { return id_; }  // only items of kind kItem have one
+  // Items and headers have one (a header kNoCommandItemId), separators and submenus none.
+  std::optional<MenuItemId> Id() const { return id_; }
   const MenuShortcut& Shortcut() const { return text_.shortcut; }
   bool Checked() const { return checked_; }
   bool Enabled() const { return enabled_; }
@@ -90,6 +91,7 @@ class FakeMenuServices final : public MenuServices {
   // --- MenuServices
   void NewPopupMenu(int number) override;
   void AppendMenuItem(MenuItemId id, const std::string& text) override;
+  void AppendMenuHeader(const std::string& text) override;
   void AppendMenuSeparator() override;
   void BeginSubmenu(const std::string& title) override;
   void EndSubmenu() override;

@@ -194,6 +194,17 @@ void QtMenuServices::AppendMenuItem(MenuItemId id, const std::string& text) {
   menu->Add(action, id);
 }
 
+// Qt never enables an action by itself, so disabling it once keeps it disabled.
+void QtMenuServices::AppendMenuHeader(const std::string& text) {
+  QtPlatformMenu* menu = Current();
+  if (menu == nullptr) return;
+  QAction* action =
+      menu->Native()->addAction(QString::fromStdString(ParseMenuItemText(text).title));
+  action->setProperty(kIdProperty, static_cast<qlonglong>(kNoCommandItemId));
+  action->setEnabled(false);
+  menu->Add(action, kNoCommandItemId);
+}
+
 void QtMenuServices::AppendMenuSeparator() {
   QtPlatformMenu* menu = Current();
   if (menu == nullptr) return;

@@ -69,6 +69,7 @@ class QtMenuServices : public MenuServices {
 
   void NewPopupMenu(int number) override;
   void AppendMenuItem(MenuItemId id, const std::string& text) override;
+  void AppendMenuHeader(const std::string& text) override;
   void AppendMenuSeparator() override;
   void BeginSubmenu(const std::string& title) override;
   void EndSubmenu() override;

@@ -17,8 +17,6 @@ class QtSound final : public Sound {
   explicit QtSound(const QString& path) { effect_.setSource(QUrl::fromLocalFile(path)); }
 
   void SetLoops(bool loops) override { effect_.setLoopCount(loops ? QSoundEffect::Infinite : 1); }
-  // QSoundEffect always starts from the beginning, which is the only position asked for.
-  void SetCurrentTime(double /*seconds*/) override {}
   void Play() override { effect_.play(); }
   void Stop() override { effect_.stop(); }
 

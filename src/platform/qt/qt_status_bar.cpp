@@ -114,8 +114,7 @@ void QtStatusItem::SetVisible(bool visible) {
   if (xembed_) xembed_->setVisible(visible);
 }
 
-// The tray highlights and sizes its icons itself.
-void QtStatusItem::SetHighlightMode(bool /*highlight*/) {}
+// The tray sizes its icons itself.
 void QtStatusItem::SetLength(double /*length*/) {}
 
 void QtStatusItem::SetMenu(PlatformMenu* menu) {

@@ -23,7 +23,6 @@ class QtStatusItem final : public StatusItem {
 
   void SetImage(const Image* image) override;
   void SetVisible(bool visible) override;
-  void SetHighlightMode(bool highlight) override;
   void SetLength(double length) override;
   // The tray's menu shows the items of `menu`; one the program shows itself keeps its items
   // while it is open.

@@ -133,4 +133,23 @@ bool XDisplay::AskToClose(unsigned long window) {
   return true;
 }
 
+void XDisplay::Announce(const std::string& selection, const std::string& property,
+                        const std::string& text) {
+  const Window window = XCreateWindow(display_, DefaultRootWindow(display_), -20, -20, 10, 10, 0,
+                                      CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+  XChangeProperty(display_, window, XInternAtom(display_, property.c_str(), False), XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                  static_cast<int>(text.size()));
+  XSetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False), window,
+                     CurrentTime);
+  XSync(display_, False);
+}
+
+void XDisplay::WaitForever() {
+  for (;;) {
+    XEvent ignored;
+    XNextEvent(display_, &ignored);
+  }
+}
+
 }  // namespace qozvar::desktop

@@ -44,6 +44,11 @@ class XDisplay {
   // Sends the window WM_DELETE_WINDOW, as a window manager does when its close button is
   // pressed. False when the display has no such atom (no client ever asked for it).
   bool AskToClose(unsigned long window);
+  // Owns the selection with a window of its own whose property (type STRING) holds the text, as
+  // dbus-launch announces the session bus it started.
+  void Announce(const std::string& selection, const std::string& property, const std::string& text);
+  // Keeps the connection, and so what it owns, until the process is ended.
+  [[noreturn]] void WaitForever();
 
  private:
   void Walk(Window window, bool top_level, std::vector<WindowInfo>& out);

@@ -9,6 +9,9 @@
 //        qozvar-xtool key WINDOW KEY   focus the window (decimal or 0x id), press the key
 //        qozvar-xtool close WINDOW     ask the window to close, as a window manager's close
 //                                      button does (WM_DELETE_WINDOW)
+//        qozvar-xtool announce SELECTION PROPERTY TEXT  own the selection with a window whose
+//                                      property holds the text (as dbus-launch announces a bus),
+//                                      print "announced" and keep it until ended
 // Exit status 0 on success, 1 on failure, 2 on wrong usage.
 
 #include <cstdio>
@@ -24,7 +27,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: qozvar-xtool windows | click X Y [BUTTON] | move X Y | key WINDOW KEYSYM | "
-               "close WINDOW\n");
+               "close WINDOW | announce SELECTION PROPERTY TEXT\n");
   return 2;
 }
 
@@ -55,6 +58,12 @@ int Run(const std::vector<std::string>& args) {
   }
   if (command == "close" && args.size() == 2) {
     return display.AskToClose(std::stoul(args[1], nullptr, 0)) ? 0 : 1;
+  }
+  if (command == "announce" && args.size() == 4) {
+    display.Announce(args[1], args[2], args[3]);
+    std::printf("announced\n");
+    std::fflush(stdout);
+    display.WaitForever();
   }
   return Usage();
 }
