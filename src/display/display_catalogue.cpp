@@ -154,8 +154,12 @@ void SortModes(std::vector<DisplayModeEntry>& modes) {
 bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz) {
   const ModeHandle current = displays.CopyDisplayMode(display);
-  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                                 current->RefreshRate(), width, height, pixel_width, refresh_hz);
+  return current && std::ranges::any_of(kFacings, [&](Facing facing) {
+           return SameModeSizeFacing(facing, current->Width(), current->Height(),
+                                     current->PixelWidth(), current->PixelHeight(),
+                                     current->RefreshRate(), width, height, pixel_width,
+                                     refresh_hz);
+         });
 }
 
 bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a_pixel_width,

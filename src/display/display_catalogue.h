@@ -33,7 +33,7 @@ Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_wid
 // The display id read as a signed 32-bit number, in decimal.
 Text DisplayKey(DisplayId display);
 
-// Whether the display runs a mode of this size and rate (SameModeSize).
+// Whether the display runs a mode of this size and rate, or of it turned (SameModeSizeFacing).
 bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz);
 // Whether two modes of one back end are the same: size and pixel width equal and the very same

@@ -12,27 +12,31 @@ namespace qozvar {
 namespace {
 
 // The listed mode that matches the target, label included, with the nearest rate is the one
-// to apply; the pixel height is not compared, so a target seeded with pixel height 0 is
-// restored too.
+// to apply (one facing as recorded first, else one turned since); the target's pixel height is
+// not compared, so a target seeded with pixel height 0 is restored too.
 ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
-  ModeHandle best;
-  NearestRate nearest(target.refresh_hz);
-  for (const ModeHandle& mode : *modes) {
-    if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
-    if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
-                      target.width, target.height, target.pixel_width, target.refresh_hz)) {
-      continue;
+  for (const Facing facing : kFacings) {
+    ModeHandle best;
+    NearestRate nearest(target.refresh_hz);
+    for (const ModeHandle& mode : *modes) {
+      if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
+      if (!SameModeSizeFacing(facing, mode->Width(), mode->Height(), mode->PixelWidth(),
+                              mode->PixelHeight(), mode->RefreshRate(), target.width, target.height,
+                              target.pixel_width, target.refresh_hz)) {
+        continue;
+      }
+      const ModeClass mode_class =
+          ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
+      if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
+      if (nearest.Improves(mode->RefreshRate())) best = mode;
     }
-    const ModeClass mode_class =
-        ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
-    if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    if (nearest.Improves(mode->RefreshRate())) best = mode;
+    if (best) return best;
   }
-  return best;
+  return nullptr;
 }
 
 }  // namespace

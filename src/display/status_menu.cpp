@@ -22,16 +22,20 @@ void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& 
 }
 
 const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const RecentMode& recent) {
-  const DisplayModeEntry* best = nullptr;
-  NearestRate nearest(recent.refresh_hz);
-  for (const DisplayModeEntry& mode : display.modes) {
-    if (SameModeSize(mode.width, mode.height, mode.pixel_width, mode.refresh_hz, recent.width,
-                     recent.height, recent.pixel_width, recent.refresh_hz) &&
-        mode.label == recent.label && nearest.Improves(mode.refresh_hz)) {
-      best = &mode;
+  for (const Facing facing : kFacings) {
+    const DisplayModeEntry* best = nullptr;
+    NearestRate nearest(recent.refresh_hz);
+    for (const DisplayModeEntry& mode : display.modes) {
+      if (SameModeSizeFacing(facing, mode.width, mode.height, mode.pixel_width, mode.pixel_height,
+                             mode.refresh_hz, recent.width, recent.height, recent.pixel_width,
+                             recent.refresh_hz) &&
+          mode.label == recent.label && nearest.Improves(mode.refresh_hz)) {
+        best = &mode;
+      }
     }
+    if (best) return best;
   }
-  return best;
+  return nullptr;
 }
 
 void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {

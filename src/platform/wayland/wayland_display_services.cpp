@@ -103,7 +103,7 @@ ModeHandle WaylandDisplayServices::CopyDisplayMode(DisplayId display) {
   const Output* output = Find(display);
   const OutputMode* current = output != nullptr ? CurrentMode(*output) : nullptr;
   if (current == nullptr) return nullptr;
-  return std::make_shared<WaylandDisplayMode>(output->connector, *current, output->scale);
+  return std::make_shared<WaylandDisplayMode>(*output, *current, output->scale);
 }
 
 std::optional<ModeArray> WaylandDisplayServices::CopyAllDisplayModes(DisplayId display,
@@ -116,7 +116,7 @@ std::optional<ModeArray> WaylandDisplayServices::CopyAllDisplayModes(DisplayId d
     if (mode.pixel_width < 1 || mode.pixel_height < 1) continue;
     for (const double scale : OfferedScales(mode.pixel_width, mode.pixel_height, output->scale,
                                             output->current_mode == i)) {
-      modes.push_back(std::make_shared<WaylandDisplayMode>(output->connector, mode, scale));
+      modes.push_back(std::make_shared<WaylandDisplayMode>(*output, mode, scale));
     }
   }
   return modes;

@@ -161,6 +161,7 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
     output.output = id;
     output.crtc = crtc->id;
     output.current_mode = crtc->mode;
+    output.turned = SwapsWidthAndHeight(crtc->rotation);
     output.connector.assign(info->name, static_cast<std::size_t>(info->nameLen));
     output.modes.assign(info->modes, info->modes + info->nmode);
     DescribeOutput(connection, output, identities.emplace_back(), former_identities.emplace_back());

@@ -40,6 +40,7 @@ struct X11Output {
   std::string connector;    // "HDMI-1"
   std::string screen_name;  // the monitor's name, else the connector's
   bool builtin = false;
+  bool turned = false;        // its CRTC shows the modes a quarter turned
   std::vector<RRMode> modes;  // in the output's order
 };
 

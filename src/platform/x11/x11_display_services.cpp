@@ -129,7 +129,7 @@ ModeHandle X11DisplayServices::CopyDisplayMode(DisplayId display) {
   if (output == nullptr) return nullptr;
   const X11ModeInfo* info = state_->configuration->FindMode(output->current_mode);
   if (info == nullptr) return nullptr;
-  return std::make_shared<X11DisplayMode>(output->output, *info);
+  return std::make_shared<X11DisplayMode>(*output, *info);
 }
 
 // RandR has no scaled twins of a mode to leave out or add, so the options change nothing.
@@ -141,7 +141,7 @@ std::optional<ModeArray> X11DisplayServices::CopyAllDisplayModes(DisplayId displ
   modes.reserve(output->modes.size());
   for (const RRMode id : output->modes) {
     const X11ModeInfo* info = state_->configuration->FindMode(id);
-    if (info != nullptr) modes.push_back(std::make_shared<X11DisplayMode>(output->output, *info));
+    if (info != nullptr) modes.push_back(std::make_shared<X11DisplayMode>(*output, *info));
   }
   return modes;
 }

@@ -88,6 +88,54 @@ TEST_P(WaylandContractTest, AMonitorGetsTheIdAndNameOfItsEdidOverEitherProtocol)
   EXPECT_EQ(services_->ScreenName(ids[0]), "LG TV");
 }
 
+// A turned display lists its modes as a person sees them (portrait: taller than wide) and is
+// switched by them; the key names the mode as the compositor lists it.
+TEST_P(WaylandContractTest, ListsATurnedOutputsModesTurned) {
+  const struct {
+    int transform;
+    std::vector<std::string> modes;  // Width x Height (pixel width x pixel height) key
+  } cases[] = {
+      {0, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+      {1, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {2, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+      {3, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {5, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {6, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+  };
+  for (const auto& c : cases) {
+    Start({"output DP-1 modes=1920x1080@60000,1280x720@60000 transform=" +
+               std::to_string(c.transform),
+           "output DP-2 modes=1920x1080@60000 at=" +
+               std::string(c.transform % 2 == 1 ? "1080" : "1920") + ",0"});
+    const auto ids = Ids();
+    ASSERT_EQ(ids.size(), 2u);
+    const auto modes = services_->CopyAllDisplayModes(ids[0], nullptr);
+    ASSERT_TRUE(modes);
+    std::vector<std::string> listed;
+    ModeHandle smaller;
+    for (const ModeHandle& mode : *modes) {
+      if (mode->Scale() != 1) continue;
+      listed.push_back(std::to_string(mode->Width()) + "x" + std::to_string(mode->Height()) + " (" +
+                       std::to_string(mode->PixelWidth()) + "x" +
+                       std::to_string(mode->PixelHeight()) + ") " + mode->Key());
+      if (mode->PixelWidth() < 1080 || mode->PixelHeight() < 1080) smaller = mode;
+    }
+    EXPECT_EQ(listed, c.modes) << c.transform;
+    const ModeHandle current = services_->CopyDisplayMode(ids[0]);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Width(), c.transform % 2 == 1 ? 1080 : 1920) << c.transform;
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_EQ(Change(ids[0], smaller), ChangeAnswer::kApplied) << c.transform;
+    EXPECT_EQ(services_->CopyDisplayMode(ids[0])->Width(), smaller->Width()) << c.transform;
+    // The neighbour follows the turned width.
+    EXPECT_NE(compositor_->Command("state").find("DP-2 enabled 1920x1080@60000 scale=1 at=" +
+                                                 std::to_string(smaller->Width()) + ",0"),
+              std::string::npos)
+        << c.transform << "\n"
+        << compositor_->Command("state");
+  }
+}
+
 TEST_P(WaylandContractTest, OffersEachModeAtNativeHiDpiAndTheCurrentScale) {
   Start({kPanel, kMonitor});
   const auto ids = Ids();
