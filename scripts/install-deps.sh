@@ -42,6 +42,9 @@ packages=(
   # wlroots back end (wlr-output-management's XML comes only with the Rust package) and its
   # private sway rigs (on Xvfb too)
   wayland-protocols librust-wayland-protocols-dev sway jq
+  # a second wlroots compositor for the wlroots tests (phoc, headless or on Xvfb), read with
+  # wlr-randr
+  phoc wlr-randr
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # the Debian package and its checks: build, lintian, desktop entry and AppStream metadata

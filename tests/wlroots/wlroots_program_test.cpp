@@ -12,7 +12,7 @@
 #include "dbus_menu.h"
 #include "desktop_session.h"
 #include "e2e_fixture.h"
-#include "wlroots/sway_rig.h"
+#include "wlroots/wlroots_rig.h"
 
 namespace qozvar {
 namespace {
@@ -20,8 +20,8 @@ namespace {
 using e2e::Environment;
 using e2e::TrayProgram;
 using e2e::WaitUntil;
-using testing::SwayOutput;
-using testing::SwayRig;
+using testing::WlrootsOutput;
+using testing::WlrootsRig;
 
 constexpr const char* kDisplay = "headless headless";  // make and model of sway's outputs
 constexpr const char* kHiDpi = "960x540 - HiDPI @ 60 Hz";
@@ -32,7 +32,7 @@ class WlrootsProgramTest : public ::testing::Test {
 
   // A fresh sway, and the watcher and bus connection on it.
   void StartRig() {
-    rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1});
+    rig_ = std::make_unique<WlrootsRig>(testing::WlrootsRigOptions{.outputs = 1});
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
     environment_ = e2e::ProgramEnvironment(rig_->Environment());
@@ -84,7 +84,7 @@ class WlrootsProgramTest : public ::testing::Test {
   }
 
   double SwayScale() {
-    for (const SwayOutput& output : rig_->Outputs()) {
+    for (const WlrootsOutput& output : rig_->Outputs()) {
       if (output.name == "HEADLESS-1") return output.scale;
     }
     return 0;
@@ -99,7 +99,7 @@ class WlrootsProgramTest : public ::testing::Test {
     return count;
   }
 
-  std::unique_ptr<SwayRig> rig_;
+  std::unique_ptr<WlrootsRig> rig_;
   Environment environment_;
   std::unique_ptr<TrayProgram> watcher_;
   std::unique_ptr<TrayProgram> program_;
