@@ -23,6 +23,9 @@ TextId ModeKindTextId(ModeKind kind);
 ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
                        std::int64_t pixel_height);
 ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);
+// The rate a mode is shown with: its own, or 60 Hz for a rate the display system does not know
+// (0, as Xvfb and nested compositors report, negative or NaN).
+double ShownRefreshRate(double refresh_hz);
 std::int64_t RoundedRefreshRate(double refresh_hz);
 // "1280x720 - Native @ 60 Hz"; with rate_decimals, "1280x720 - Native @ 59.94 Hz" (a rate that
 // is not a positive number is still written as whole hertz).

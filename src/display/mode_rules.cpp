@@ -41,8 +41,16 @@ ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64
   return ModeKind::kNative;
 }
 
+namespace {
+constexpr std::int64_t kUnknownRateHz = 60;
+}  // namespace
+
+double ShownRefreshRate(double refresh_hz) {
+  return std::isfinite(refresh_hz) && refresh_hz > 0 ? refresh_hz
+                                                     : static_cast<double>(kUnknownRateHz);
+}
+
 std::int64_t RoundedRefreshRate(double refresh_hz) {
-  constexpr std::int64_t kUnknownRateHz = 60;
   const double rounded =
       refresh_hz > 0 ? std::floor(refresh_hz + 0.5) : std::ceil(refresh_hz - 0.5);
   // NaN and rates beyond 64 bits must not reach the (undefined) conversion to an integer.

@@ -136,11 +136,15 @@ TEST_F(DisplayCommandsTest, FindsTheModeInMenuOrderWithTheNearestRateWithinHalfA
       {"Office Monitor", "1920x1080@60.51", "none"},
       {"Office Monitor", "1920x1080:HiDPI", "none"},
       {"Office Monitor", "1024x768", "none"},
-      // The panel reports no rate (0 Hz); its HiDPI block comes first in the menu.
-      {"eDP-1", "1512x982", "1512x982@0.00:HiDPI"},
-      {"eDP-1", "1512x982:Native", "1512x982@0.00:Native"},
-      {"eDP-1", "1280x832:scaled", "1280x832@0.00:Scaled"},
-      {"eDP-1", "1512x982@60", "none"},
+      // The panel reports no rate (0 Hz): it is shown, and found, at 60 Hz; its HiDPI block
+      // comes first in the menu.
+      {"eDP-1", "1512x982", "1512x982@60.00:HiDPI"},
+      {"eDP-1", "1512x982:Native", "1512x982@60.00:Native"},
+      {"eDP-1", "1280x832:scaled", "1280x832@60.00:Scaled"},
+      {"eDP-1", "1512x982@60", "1512x982@60.00:HiDPI"},
+      {"eDP-1", "1512x982@59.6:Native", "1512x982@60.00:Native"},
+      {"eDP-1", "1512x982@0", "none"},
+      {"eDP-1", "1512x982@61", "none"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PatternFound(c.display, c.mode), c.found) << c.display << " " << c.mode;
