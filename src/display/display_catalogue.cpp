@@ -55,13 +55,14 @@ CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
     current.height = mode->Height();
     current.pixel_width = mode->PixelWidth();
     current.refresh_hz = mode->RefreshRate();
-    current.kind = ClassifyCurrentMode(current.width, current.height, current.pixel_width);
+    current.kind = ClassifyScale(mode->Scale()).kind;
   }
   return current;
 }
 
 // A display meets the program without a remembered mode: its current mode becomes the first
-// entry, with pixel height 0 since only the horizontal ratio was looked at.
+// entry, labelled by its scale as the catalogue labels it, with pixel height 0 as files of
+// earlier releases hold it (the pixel height is never compared).
 void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& current) {
   const auto list = state.modes.recent_mode_lists.find(DisplayKey(display));
   const bool has_entries = list != state.modes.recent_mode_lists.end() && !list->second.empty();
@@ -115,8 +116,7 @@ void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& cu
     mode_entry.pixel_width = mode->PixelWidth();
     mode_entry.pixel_height = mode->PixelHeight();
     mode_entry.refresh_hz = mode->RefreshRate();
-    const ModeClass mode_class = ClassifyMode(mode_entry.width, mode_entry.height,
-                                              mode_entry.pixel_width, mode_entry.pixel_height);
+    const ModeClass mode_class = ClassifyScale(mode->Scale());
     mode_entry.item_id = state.menu.next_menu_item_id++;
     mode_entry.display_id = entry.display_id;
     mode_entry.mode = std::move(mode);

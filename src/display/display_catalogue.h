@@ -20,9 +20,11 @@ struct ModeClass {
 inline constexpr int kMaxDisplays = 8;
 
 TextId ModeKindTextId(ModeKind kind);
-ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
-                       std::int64_t pixel_height);
-ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);
+// A mode's kind from the scale the display system shows it at (pixels per point): 1.5 and above
+// HiDPI, another scale more than 0.05 from 1 Scaled, else (a scale that is no positive finite
+// number too) Native. The scale, not the rounded point size, decides, so a mode and the recent
+// entry seeded from it always agree (2560x1440 at 1.5 is 1707x960 points: HiDPI).
+ModeClass ClassifyScale(double scale);
 // The rate a mode is shown with: its own, or 60 Hz for a rate the display system does not know
 // (0, as Xvfb and nested compositors report, negative or NaN).
 double ShownRefreshRate(double refresh_hz);

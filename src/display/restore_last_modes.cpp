@@ -29,8 +29,7 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
                               target.pixel_width, target.refresh_hz)) {
         continue;
       }
-      const ModeClass mode_class =
-          ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
+      const ModeClass mode_class = ClassifyScale(mode->Scale());
       if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
       if (nearest.Improves(mode->RefreshRate())) best = mode;
     }

@@ -3,6 +3,7 @@
 // project's test compositor, and every test run on both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +134,38 @@ TEST_P(WaylandContractTest, ListsATurnedOutputsModesTurned) {
               std::string::npos)
         << c.transform << "\n"
         << compositor_->Command("state");
+  }
+}
+
+// At a fractional scale (150 %), the running mode is listed with the very scale the compositor
+// reports, so that the catalogue classifies it as it classifies the entry seeded from it.
+TEST_P(WaylandContractTest, ListsTheRunningModeAtTheScaleTheCompositorReports) {
+  const char* sizes[] = {"1366x768",  "1920x1080", "1920x1200", "2256x1504", "2560x1440",
+                         "2560x1600", "2880x1800", "3000x2000", "3456x2234", "3840x2160"};
+  for (const char* scale : {"1.25", "1.5", "1.75", "2", "2.25", "2.5", "3"}) {
+    // Five outputs at a time: the services' lists are read eight displays at most.
+    for (std::size_t first = 0; first < std::size(sizes); first += 5) {
+      std::vector<std::string> lines;
+      for (std::size_t i = first; i < first + 5; ++i) {
+        lines.push_back("output DP-" + std::to_string(i + 1) + " modes=" + sizes[i] +
+                        "@60000 scale=" + scale + " at=" + std::to_string(4000 * i) + ",0");
+      }
+      Start(lines);
+      const auto ids = Ids();
+      ASSERT_EQ(ids.size(), 5u) << scale;
+      for (const DisplayId id : ids) {
+        const ModeHandle current = services_->CopyDisplayMode(id);
+        ASSERT_NE(current, nullptr);
+        EXPECT_DOUBLE_EQ(current->Scale(), std::stod(scale)) << current->Key();
+        const auto modes = services_->CopyAllDisplayModes(id, nullptr);
+        ASSERT_TRUE(modes);
+        EXPECT_EQ(
+            std::count_if(modes->begin(), modes->end(),
+                          [&](const ModeHandle& mode) { return mode->Key() == current->Key(); }),
+            1)
+            << current->Key();
+      }
+    }
   }
 }
 
