@@ -1,9 +1,8 @@
-// The tray's side of the D-Bus interface, on the session bus through QtDBus:
-//   List() -> s                       the listing as `qoz-var list --json` prints it
-//   SetMode(s display, s mode) -> (i status, s message)
-//   Restore() -> (i status, s message)
-// status is the command's exit status; message is empty when it is 0. Each call is queued for
-// the program's loop and answered when it has run there.
+// The tray's side of the D-Bus interface (data/com.tamo.QozVar1.xml), on the session bus
+// through QtDBus: the session's one name and the object whose calls app/command_bus_calls
+// answers. It has a bus connection of its own, apart from the menu's and the status item's:
+// the bus passes a connection's messages in order, so answers to one flooding caller would
+// otherwise hold up every answer to the desktop's shell behind them.
 #pragma once
 
 #include <memory>
@@ -11,6 +10,8 @@
 #include "core/program_state.h"
 
 namespace qozvar {
+
+class CommandBusCalls;
 
 class CommandBusService {
  public:
@@ -25,9 +26,8 @@ class CommandBusService {
   bool Claim();
 
  private:
-  class Object;
-  std::unique_ptr<Object> object_;
-  bool registered_ = false;
+  ProgramState& state_;
+  std::unique_ptr<CommandBusCalls> calls_;  // once connected
 };
 
 }  // namespace qozvar

@@ -49,12 +49,22 @@ if(TARGET qozvar_x11)
 endif()
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# The tray and its D-Bus interface (QtDBus, the tray's own bus connection).
+# The tray and its D-Bus interface (QtDBus, on a session-bus connection of its own), whose
+# adaptor is generated from the interface's XML.
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+set(QOZVAR_COMMAND_BUS_XML ${PROJECT_SOURCE_DIR}/data/com.tamo.QozVar1.xml)
+set(QOZVAR_COMMAND_BUS_ADAPTOR "")
+qt_add_dbus_adaptor(QOZVAR_COMMAND_BUS_ADAPTOR ${QOZVAR_COMMAND_BUS_XML} app/command_bus_calls.h
+                    qozvar::CommandBusCalls command_bus_adaptor CommandBusAdaptor)
 add_executable(qoz-var-tray
   ${CMAKE_CURRENT_LIST_DIR}/tray_main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/command_bus_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/command_bus_calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/freed_memory_return.cpp
+  ${QOZVAR_COMMAND_BUS_ADAPTOR})
 target_link_libraries(qoz-var-tray PRIVATE qozvar_logic qozvar_qt qozvar_backend_choice)
-set_target_properties(qoz-var-tray PROPERTIES
+target_include_directories(qoz-var-tray PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+set_target_properties(qoz-var-tray PROPERTIES AUTOMOC ON
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
 
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
@@ -62,3 +72,4 @@ add_dependencies(qoz-var qoz-var-tray qozvar_assets qozvar_qt_sound)
 install(TARGETS qoz-var RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qoz-var-tray RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/qoz-var.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QOZVAR_COMMAND_BUS_XML} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces)
