@@ -48,6 +48,20 @@ Text DisplayName(ProgramState& state, DisplayId display) {
   return name;
 }
 
+// Two monitors of one model have one name; each such name gets what tells the displays apart:
+// the connector ("Dell P2417H (DP-2)"), else the display id. Names that differ stay as they are.
+void TellTwinsApart(ProgramState& state) {
+  DisplayList& displays = state.menu.display_list;
+  std::unordered_map<Text, int> named;
+  for (const DisplayEntry& display : displays) ++named[display.name];
+  for (DisplayEntry& display : displays) {
+    if (named[display.name] < 2) continue;
+    Text connector = FromUtf8(state.platform.displays.ConnectorName(display.display_id));
+    connector = CleanDisplayName(std::move(connector));
+    display.name += u" (" + (connector.empty() ? DisplayKey(display.display_id) : connector) + u")";
+  }
+}
+
 CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
   CurrentMode current;
   if (ModeHandle mode = state.platform.displays.CopyDisplayMode(display)) {
@@ -205,6 +219,7 @@ void BuildDisplayList(ProgramState& state) {
     SortModes(entry.modes);
     TitleModes(entry);
   }
+  TellTwinsApart(state);
 }
 
 void ReleaseDisplayList(ProgramState& state) {

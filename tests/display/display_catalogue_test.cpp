@@ -153,6 +153,48 @@ TEST(DisplayList, NamesAnUnnamedDisplayByItsIdReadAsSigned32Bit) {
   EXPECT_EQ(ToUtf8(rig.state.menu.display_list.front().name), "Display -2147483648");
 }
 
+// Two monitors of one model would share a submenu title: each gets its connector, else its id.
+TEST(DisplayList, TellsDisplaysOfOneNameApartByTheirConnectors) {
+  struct Named {
+    std::string name;
+    std::string connector;
+  };
+  const struct {
+    const char* what;
+    std::vector<Named> displays;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {"twins",
+       {{"Dell P2417H", "DP-1"}, {"Dell P2417H", "DP-2"}},
+       {u"Dell P2417H (DP-1)", u"Dell P2417H (DP-2)"}},
+      {"names that differ stay",
+       {{"Dell P2417H", "DP-1"}, {"Dell U2720Q", "DP-2"}, {"Dell P2417H", "HDMI-1"}},
+       {u"Dell P2417H (DP-1)", u"Dell U2720Q", u"Dell P2417H (HDMI-1)"}},
+      {"no connector: the id",
+       {{"LG TV", ""}, {"LG TV", "HDMI-A-1"}},
+       {u"LG TV (1)", u"LG TV (HDMI-A-1)"}},
+      {"one display", {{"Dell P2417H", "DP-1"}}, {u"Dell P2417H"}},
+      {"names equal once cleaned",
+       {{" Acme ", "DP-1"}, {"Acme", "DP-2"}},
+       {u"Acme (DP-1)", u"Acme (DP-2)"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<FakeDisplay> displays;
+    for (const Named& named : c.displays) {
+      FakeDisplay display = MakeDisplay(static_cast<DisplayId>(displays.size() + 1),
+                                        FakeMode{1920, 1080, 60}, {FakeMode{1920, 1080, 60}});
+      display.name = named.name;
+      display.connector = named.connector;
+      displays.push_back(display);
+    }
+    DisplayRig rig(displays);
+    BuildDisplayList(rig.state);
+    std::vector<std::u16string> names;
+    for (const DisplayEntry& entry : rig.state.menu.display_list) names.push_back(entry.name);
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+}
+
 TEST(DisplayList, ReleasesEveryModeHandle) {
   DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz", "mode_list_with_gaps"}));
   BuildStatusMenu(rig.state);  // the recent-item tables borrow handles too
