@@ -164,7 +164,8 @@ TEST_F(DisplayCommandsTest, NamesADisplayByMenuNameConnectorOrIdAndSaysWhatThere
             "Office Monitor (DP-1, id 6)");
 }
 
-TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork) {
+// Twin monitors are shown with their connectors, and named so or by the connector alone.
+TEST_F(DisplayCommandsTest, TwinsAreNamedAsShownWithTheirConnectorsOrByTheConnector) {
   FakeDisplay twin = rig.displays().Displays()[1];
   twin.id = 7;
   twin.connector = "DP-2";
@@ -172,8 +173,12 @@ TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork
   BuildStatusMenu(rig.state);
   std::string error;
   EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor", error), nullptr);
-  EXPECT_NE(error.find("names 2 displays"), std::string::npos) << error;
+  EXPECT_NE(error.find("Office Monitor (DP-1) (DP-1, id 6), Office Monitor (DP-2) (DP-2, id 7)"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-2)", error)->display_id, 7u);
   EXPECT_EQ(FindNamedDisplay(rig.state, "DP-2", error)->display_id, 7u);
+  EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-1)", error)->display_id, 6u);
 }
 
 TEST_F(DisplayCommandsTest, SetSwitchesRecordsSavesAndRebuildsLikeTheMenu) {
