@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "display/mode_match.h"
 #include "display/recent_modes.h"
+#include "services/text_conversions.h"
 
 namespace qozvar {
 namespace {
@@ -87,16 +88,33 @@ void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& c
 }
 
 // Two modes of one display with the same title could not be told apart in the menu: those
-// show their rates with two decimals ("@ 59.94 Hz", "@ 60.00 Hz").
+// show their rates with two decimals ("@ 59.94 Hz", "@ 60.00 Hz"). Modes that still share a
+// title (GNOME offers 960x540 HiDPI as 3840x2160 at scale 4 and as 1920x1080 at 2) also show
+// their pixel size, "960x540 - HiDPI @ 60 Hz (3840x2160)", with the decimals only where they
+// told some of the first title's modes apart.
 void TitleModes(DisplayEntry& entry) {
   std::unordered_map<Text, int> modes_titled;
+  std::vector<Text> plain_titles;
+  plain_titles.reserve(entry.modes.size());
   for (DisplayModeEntry& mode : entry.modes) {
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz);
+    plain_titles.push_back(mode.title);
     ++modes_titled[mode.title];
   }
+  std::unordered_map<Text, int> modes_titled_with_decimals;
   for (DisplayModeEntry& mode : entry.modes) {
     if (modes_titled[mode.title] < 2) continue;
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, true);
+    ++modes_titled_with_decimals[mode.title];
+  }
+  for (std::size_t i = 0; i < entry.modes.size(); ++i) {
+    DisplayModeEntry& mode = entry.modes[i];
+    const auto alike = modes_titled_with_decimals.find(mode.title);
+    if (alike == modes_titled_with_decimals.end() || alike->second < 2) continue;
+    const bool decimals_told_apart = modes_titled[plain_titles[i]] != alike->second;
+    mode.title =
+        FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, decimals_told_apart) +
+        u" (" + IntToText(mode.pixel_width) + u"x" + IntToText(mode.pixel_height) + u")";
   }
 }
 
