@@ -68,9 +68,7 @@ std::string_view EnglishKindName(ModeKind kind) {
 // The kind a label text stands for in the program's language (or in English); nullopt for a
 // label of another language.
 std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label) {
-  for (const ModeKind kind : kKinds) {
-    if (label == Localized(state, ModeKindTextId(kind))) return kind;
-  }
+  if (const std::optional<ModeKind> kind = RecordedLabelKind(state, label)) return kind;
   return KindFromEnglishName(ToUtf8(label));
 }
 

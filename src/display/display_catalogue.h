@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/program_state.h"
@@ -25,6 +27,9 @@ TextId ModeKindTextId(ModeKind kind);
 // number too) Native. The scale, not the rounded point size, decides, so a mode and the recent
 // entry seeded from it always agree (2560x1440 at 1.5 is 1707x960 points: HiDPI).
 ModeClass ClassifyScale(double scale);
+// The kind a label names, in the language loaded or any other of the seven (labels are
+// recorded as shown, so a file may hold "Nativ" beside "Native"); nullopt for no label's text.
+std::optional<ModeKind> RecordedLabelKind(const ProgramState& state, std::u16string_view label);
 // The rate a mode is shown with: its own, or 60 Hz for a rate the display system does not know
 // (0, as Xvfb and nested compositors report, negative or NaN).
 double ShownRefreshRate(double refresh_hz);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "services/text_conversions.h"
 
@@ -18,6 +19,13 @@ TextId ModeKindTextId(ModeKind kind) {
       break;
   }
   return TextId::kNativeLabel;
+}
+
+std::optional<ModeKind> RecordedLabelKind(const ProgramState& state, std::u16string_view label) {
+  for (const ModeKind kind : {ModeKind::kNative, ModeKind::kHiDpi, ModeKind::kScaled}) {
+    if (IsTextOfId(state, ModeKindTextId(kind), label)) return kind;
+  }
+  return std::nullopt;
 }
 
 ModeClass ClassifyScale(double scale) {

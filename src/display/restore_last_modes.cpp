@@ -19,6 +19,8 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
+  const std::optional<ModeKind> target_kind = RecordedLabelKind(state, target.label);
+  if (!target_kind) return nullptr;
   for (const Facing facing : kFacings) {
     ModeHandle best;
     NearestRate nearest(target.refresh_hz);
@@ -29,8 +31,7 @@ ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode
                               target.pixel_width, target.refresh_hz)) {
         continue;
       }
-      const ModeClass mode_class = ClassifyScale(mode->Scale());
-      if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
+      if (ClassifyScale(mode->Scale()).kind != *target_kind) continue;
       if (nearest.Improves(mode->RefreshRate())) best = mode;
     }
     if (best) return best;

@@ -21,7 +21,14 @@ void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& 
   if (mode.current) menus.SetMenuItemChecked(kStatusMenuNumber, id, true);
 }
 
-const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const RecentMode& recent) {
+const DisplayModeEntry* FindRecentMatch(const ProgramState& state, const DisplayEntry& display,
+                                        const RecentMode& recent) {
+  // A label recorded in another language names the same kind.
+  const std::optional<ModeKind> recent_kind = RecordedLabelKind(state, recent.label);
+  const auto same_label = [&](const DisplayModeEntry& mode) {
+    return mode.label == recent.label ||
+           (recent_kind && ClassifyScale(mode.mode->Scale()).kind == *recent_kind);
+  };
   for (const Facing facing : kFacings) {
     const DisplayModeEntry* best = nullptr;
     NearestRate nearest(recent.refresh_hz);
@@ -29,7 +36,7 @@ const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const Recen
       if (SameModeSizeFacing(facing, mode.width, mode.height, mode.pixel_width, mode.pixel_height,
                              mode.refresh_hz, recent.width, recent.height, recent.pixel_width,
                              recent.refresh_hz) &&
-          mode.label == recent.label && nearest.Improves(mode.refresh_hz)) {
+          same_label(mode) && nearest.Improves(mode.refresh_hz)) {
         best = &mode;
       }
     }
@@ -44,7 +51,7 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
   MenuServices& menus = state.platform.menus;
   bool matched = false;
   for (const RecentMode& recent : list->second) {
-    const DisplayModeEntry* mode = FindRecentMatch(display, recent);
+    const DisplayModeEntry* mode = FindRecentMatch(state, display, recent);
     if (!mode) continue;
     if (!matched) menus.AppendMenuHeader(ToUtf8(Localized(state, TextId::kMostRecentModes)));
     matched = true;

@@ -65,6 +65,17 @@ TEST(RecordRecentMode, KeepsTheFourModesChosenLastMostRecentFirst) {
   }
 }
 
+TEST(RecordRecentMode, TakesTheEntryOfALabelInAnotherLanguageForTheSameMode) {
+  DisplayRig rig;
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Nativ", 60);    // German
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Scaled", 60);   // another kind
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Natural", 60);  // no label's text
+  Record(rig, 2);
+  EXPECT_EQ(rig.RecentKeys(u"1"),
+            (Keys{"1920x1080@1920x1080:Native:60", "1920x1080@1920x1080:Scaled:60",
+                  "1920x1080@1920x1080:Natural:60"}));
+}
+
 TEST(RecordRecentMode, RemovesOnlyTheFirstEntryWithTheSameKey) {
   DisplayRig rig;
   rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Native", 60);

@@ -112,16 +112,20 @@ TEST(StatusMenu, PutsNoSeparatorInAListOfOnlyHiDpiModes) {
             (Lines{"2000 1440x900 - HiDPI @ 60 Hz [x]", "2001 1280x800 - HiDPI @ 60 Hz"}));
 }
 
-TEST(StatusMenu, MatchesRecentLabelsExactlySoOnlyHiDpiSurvivesALanguageChange) {
+// Labels are recorded as shown; one recorded in another of the seven languages names its kind.
+TEST(StatusMenu, MatchesRecentLabelsByTheirKindInAnyLanguage) {
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
   rig.AddRecentMode(u"2", 2560, 1440, 2560, 1440, u"Nativ", 144);
   rig.AddRecentMode(u"2", 1280, 720, 2560, 1440, u"HiDPI", 144);
+  rig.AddRecentMode(u"2", 1920, 1080, 1920, 1080, u"Natif", 60);
+  rig.AddRecentMode(u"2", 1680, 1080, 1680, 1080, u"Natural", 60);  // no label's text
   BuildStatusMenu(rig.state);
   const Lines submenu = rig.SubmenuOutline(0);
-  ASSERT_GE(submenu.size(), 3u);
+  ASSERT_GE(submenu.size(), 5u);
   EXPECT_EQ(
-      Lines(submenu.begin(), submenu.begin() + 3),
-      (Lines{"-1 Most recent display modes [disabled]", "2005 1280x720 - HiDPI @ 144 Hz", "-"}));
+      Lines(submenu.begin(), submenu.begin() + 5),
+      (Lines{"-1 Most recent display modes [disabled]", "2005 2560x1440 - Native @ 144 Hz [x]",
+             "2006 1280x720 - HiDPI @ 144 Hz", "2007 1920x1080 - Native @ 60 Hz", "-"}));
 }
 
 // A display running a mode at a fractional scale (KDE's and wlroots' 150 %) seeds a recent entry
