@@ -179,6 +179,10 @@ TEST_F(DisplayCommandsTest, TwinsAreNamedAsShownWithTheirConnectorsOrByTheConnec
   EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-2)", error)->display_id, 7u);
   EXPECT_EQ(FindNamedDisplay(rig.state, "DP-2", error)->display_id, 7u);
   EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-1)", error)->display_id, 6u);
+  // The listing names each twin once with its connector.
+  const std::string listed = ListDisplaysCommand(rig.state, false).text;
+  EXPECT_NE(listed.find("\nOffice Monitor (DP-2)\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("(DP-2) (DP-2)"), std::string::npos) << listed;
 }
 
 TEST_F(DisplayCommandsTest, SetSwitchesRecordsSavesAndRebuildsLikeTheMenu) {

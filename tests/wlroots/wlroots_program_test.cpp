@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,11 +91,15 @@ class WlrootsProgramTest : public ::testing::Test {
     return 0;
   }
 
-  int DisplaySubmenus() {
+  // Submenus named so; sway's outputs share a make and model, so two of them are told apart
+  // by their connectors.
+  int DisplaySubmenus(const std::vector<QString>& names) {
     const std::optional<desktop::MenuNode> menu = Menu();
     int count = 0;
     if (menu) {
-      for (const desktop::MenuNode& item : menu->children) count += item.label == kDisplay;
+      for (const desktop::MenuNode& item : menu->children) {
+        count += std::ranges::count(names, item.label) > 0 ? 1 : 0;
+      }
     }
     return count;
   }
@@ -124,7 +129,10 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   })) << (menu ? desktop::MenuToText(*menu).toStdString() : "");
 
   ASSERT_TRUE(rig_->Swaymsg("create_output"));
-  EXPECT_TRUE(WaitUntil([&] { return DisplaySubmenus() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return DisplaySubmenus({"headless headless (HEADLESS-1)", "headless headless (HEADLESS-2)"}) ==
+           2;
+  }));
 }
 
 TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
