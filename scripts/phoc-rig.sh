@@ -4,8 +4,9 @@
 # of the user's session is touched.
 #
 # Usage: scripts/phoc-rig.sh start DIR [--outputs N] [--x11]
-#          Starts everything, writes DIR/env (lines NAME=VALUE: WAYLAND_DISPLAY, XDG_RUNTIME_DIR,
-#          DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME) and prints them as exports:
+#          Starts everything, writes DIR/env (lines NAME=VALUE: WAYLAND_DISPLAY, an absolute
+#          path, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME) and prints
+#          them as exports:
 #          eval "$(scripts/phoc-rig.sh start /tmp/phoc)"
 #          --outputs N  outputs HEADLESS-1..N (default 2), or X11-1..N with --x11
 #          --x11        phoc on a private Xvfb (WLR_BACKENDS=x11): each output is an X window
@@ -63,7 +64,7 @@ start() {
     die "phoc does not answer (see $dir/phoc.log)"
 
   cat >"$dir/env" <<END
-WAYLAND_DISPLAY=wayland-0
+WAYLAND_DISPLAY=$dir/runtime/wayland-0
 XDG_RUNTIME_DIR=$dir/runtime
 DBUS_SESSION_BUS_ADDRESS=$bus_address
 HOME=$dir/home

@@ -21,7 +21,7 @@ root=$(pwd)
 # shellcheck source=rig-common.sh
 . scripts/rig-common.sh
 
-scripts/install-deps.sh
+if [ "$gnome" -eq 1 ]; then scripts/install-deps.sh run-gnome; else scripts/install-deps.sh run; fi
 
 build_dir=${QOZVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

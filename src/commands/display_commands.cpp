@@ -41,14 +41,20 @@ std::string ModeChoices(ProgramState& state, const DisplayEntry& display) {
 
 std::string NameOf(const DisplayEntry& display) { return ToUtf8(display.name); }
 
-// "DUMMY0, DUMMY1": the catalogue's names, or the ids of displays it does not hold.
+// "DUMMY0, DUMMY1": the catalogue's names; for displays it does not hold (an unlit one), the
+// connector, else the id.
 std::string DisplayNames(ProgramState& state, const std::vector<DisplayId>& displays) {
   std::string names;
   for (const DisplayId id : displays) {
     if (!names.empty()) names += ", ";
     const auto entry = std::ranges::find(state.menu.display_list, id, &DisplayEntry::display_id);
-    names += entry != state.menu.display_list.end()
-                 ? NameOf(*entry)
+    if (entry != state.menu.display_list.end()) {
+      names += NameOf(*entry);
+      continue;
+    }
+    const std::string connector = state.platform.displays.ConnectorName(id);
+    names += !connector.empty()
+                 ? connector
                  : CommandTextsOf(state).Say(CommandText::kDisplayWithId, {ToUtf8(DisplayKey(id))});
   }
   return names;
@@ -157,7 +163,7 @@ void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
   // The recent lists stay as they are; the display system's notice of the change rebuilds the
   // menu.
   RestoreDisplays(
-      state, CatalogueDisplayIds(state),
+      state, WithUnlitDisplays(state, CatalogueDisplayIds(state)),
       [&state, replied = std::move(replied)](const RestoreResult& result) {
         const CommandTexts& texts = CommandTextsOf(state);
         if (!result.requested.empty() && result.answer != ChangeAnswer::kApplied) {

@@ -258,6 +258,33 @@ TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
   EXPECT_EQ(rig.RecentKeys(u"6").front(), "1280x720@1280x720:Native:60");
 }
 
+// `restore` lights a display that a switch cut short left dark; a refusal names it by its
+// connector, as the menu does not show it.
+TEST(RestoreCommand, LightsAnUnlitDisplayAndNamesItsConnectorWhenRefused) {
+  constexpr FakeMode kXga{1024, 768, 60};
+  FakeDisplay dark = MakeDisplay(2, std::nullopt, {kXga});
+  dark.lit = false;
+  dark.connector = "DP-2";
+  DisplayRig rig({MakeDisplay(1, kXga, {kXga}), dark});
+  rig.AddRecentMode(u"2", 1024, 768, 1024, 768, u"Native", 60);
+  const auto restore = [&rig] {
+    BuildStatusMenu(rig.state);
+    std::optional<CommandReply> reply;
+    RestoreCommand(rig.state, [&reply](CommandReply given) { reply = std::move(given); });
+    return reply.value_or(CommandReply{CommandStatus::kDone, "(no reply yet)"});
+  };
+
+  rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
+  const CommandReply refused = restore();
+  EXPECT_EQ(refused.status, CommandStatus::kRefused);
+  EXPECT_EQ(refused.text, "the display system refused the last chosen modes of DP-2");
+
+  const CommandReply done = restore();
+  EXPECT_EQ(done.status, CommandStatus::kDone) << done.text;
+  EXPECT_TRUE(rig.displays().Find(2)->lit);
+  EXPECT_EQ(rig.displays().Find(2)->current, kXga);
+}
+
 TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRecentOnes) {
   rig.AddRecentMode(u"6", 1280, 720, 1280, 720, u"Native", 60);  // after the seeded entry
   const std::string text = ListDisplaysCommand(rig.state, false).text;

@@ -70,9 +70,7 @@ void WlrootsRig::SignalCompositor(int signal) const {
 
 std::string WlrootsRig::Log() const { return ReadWholeFile(CompositorFile("log")); }
 
-std::string WlrootsRig::SocketPath() const {
-  return environment_.at("XDG_RUNTIME_DIR") + "/" + environment_.at("WAYLAND_DISPLAY");
-}
+std::string WlrootsRig::SocketPath() const { return environment_.at("WAYLAND_DISPLAY"); }
 
 std::string WlrootsRig::Run(const std::string& command, bool* ok) const {
   std::string line = "env";

@@ -30,6 +30,7 @@ struct FakeDisplay {
   std::vector<std::optional<FakeMode>> modes;  // nullopt: a null element of the mode list
   bool modes_unavailable = false;              // the mode list cannot be read at all
   std::string connector = {};                  // "" when unknown
+  bool lit = true;  // false: connected, showing nothing (UnlitDisplays), until a restore lights it
   DisplayId former_id = 0;                     // the id releases before this one gave; 0: none
 };
 
@@ -93,6 +94,7 @@ class FakeDisplayServices final : public DisplayServices {
 
   // --- DisplayServices
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
+  std::vector<DisplayId> UnlitDisplays() override;
   ModeHandle CopyDisplayMode(DisplayId display) override;
   std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
                                                const ModeListOptions* options) override;

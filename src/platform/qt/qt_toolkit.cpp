@@ -19,6 +19,9 @@ constexpr std::int64_t kLargestBitmapSide = 4096;
 
 QString CanonicalPath(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
+void DropMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
+                 const QString& /*message*/) {}
+
 }  // namespace
 
 QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder, std::string module_folder)
@@ -140,7 +143,13 @@ void QtToolkit::Beep() {
 bool QtToolkit::OpenUrl(const std::string& url) {
   if (!application_) return false;
   const QUrl address = QUrl::fromEncoded(QByteArray::fromStdString(url));
-  return address.isValid() && QDesktopServices::openUrl(address);
+  if (!address.isValid()) return false;
+  // Qt's warning that it found no browser would come before, and say less than, the line the
+  // caller writes when this fails.
+  const QtMessageHandler previous = qInstallMessageHandler(DropMessage);
+  const bool opened = QDesktopServices::openUrl(address);
+  qInstallMessageHandler(previous);
+  return opened;
 }
 
 }  // namespace qozvar
