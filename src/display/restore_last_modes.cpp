@@ -8,6 +8,7 @@
 #include "display/display_catalogue.h"
 #include "display/mode_change.h"
 #include "display/mode_match.h"
+#include "display/recent_modes.h"
 
 namespace qozvar {
 namespace {
@@ -88,10 +89,14 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
 }
 
 std::vector<DisplayId> WithUnlitDisplays(ProgramState& state, std::vector<DisplayId> lit) {
+  std::vector<DisplayId> unlit;
   for (const DisplayId id : state.platform.displays.UnlitDisplays()) {
-    if (lit.size() >= kMaxDisplays) break;
-    if (id != 0 && std::ranges::find(lit, id) == lit.end()) lit.push_back(id);
+    if (lit.size() + unlit.size() >= kMaxDisplays) break;
+    if (id != 0 && std::ranges::find(lit, id) == lit.end()) unlit.push_back(id);
   }
+  // An unlit display is seen here first: its modes kept under a former id move to it too.
+  AdoptFormerRecentModes(state, unlit);
+  lit.insert(lit.end(), unlit.begin(), unlit.end());
   return lit;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "display/display_catalogue.h"
+#include "display/restore_last_modes.h"
 #include "display_rig.h"
 #include "services/files.h"
 
@@ -288,6 +289,17 @@ TEST(AdoptFormerRecentModes, MovesTheModesKeptUnderAFormerIdOnceTheDisplayIsSeen
       EXPECT_EQ(rig.RecentKeys(u"1").size() + rig.RecentKeys(u"2").size(), c.kept.size());
     }
   }
+}
+
+TEST(AdoptFormerRecentModes, AnUnlitDisplayTakesItsModesWhenTheRestoreSeesIt) {
+  FakeDisplay dark = MakeDisplay(3, FakeMode{1920, 1080, 60}, {FakeMode{1920, 1080, 60}});
+  dark.lit = false;
+  dark.former_id = 9;
+  DisplayRig rig({dark});
+  rig.AddRecentMode(u"9", 1920, 1080, 1920, 1080, u"Native", 60);
+  EXPECT_EQ(WithUnlitDisplays(rig.state, {}), std::vector<DisplayId>{3});
+  EXPECT_EQ(rig.RecentKeys(u"3").size(), 1u);
+  EXPECT_TRUE(rig.RecentKeys(u"9").empty());
 }
 
 }  // namespace
