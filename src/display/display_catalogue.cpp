@@ -94,24 +94,26 @@ void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& c
 // told some of the first title's modes apart.
 void TitleModes(DisplayEntry& entry) {
   std::unordered_map<Text, int> modes_titled;
-  std::vector<Text> plain_titles;
-  plain_titles.reserve(entry.modes.size());
   for (DisplayModeEntry& mode : entry.modes) {
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz);
-    plain_titles.push_back(mode.title);
     ++modes_titled[mode.title];
   }
   std::unordered_map<Text, int> modes_titled_with_decimals;
-  for (DisplayModeEntry& mode : entry.modes) {
-    if (modes_titled[mode.title] < 2) continue;
+  std::vector<int> first_title_shared_by(entry.modes.size(), 1);
+  for (std::size_t i = 0; i < entry.modes.size(); ++i) {
+    DisplayModeEntry& mode = entry.modes[i];
+    first_title_shared_by[i] = modes_titled[mode.title];
+    if (first_title_shared_by[i] < 2) continue;
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, true);
     ++modes_titled_with_decimals[mode.title];
   }
+  if (modes_titled_with_decimals.empty()) return;
   for (std::size_t i = 0; i < entry.modes.size(); ++i) {
     DisplayModeEntry& mode = entry.modes[i];
-    const auto alike = modes_titled_with_decimals.find(mode.title);
-    if (alike == modes_titled_with_decimals.end() || alike->second < 2) continue;
-    const bool decimals_told_apart = modes_titled[plain_titles[i]] != alike->second;
+    if (first_title_shared_by[i] < 2) continue;
+    const int alike = modes_titled_with_decimals[mode.title];
+    if (alike < 2) continue;
+    const bool decimals_told_apart = first_title_shared_by[i] != alike;
     mode.title =
         FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, decimals_told_apart) +
         u" (" + IntToText(mode.pixel_width) + u"x" + IntToText(mode.pixel_height) + u")";

@@ -22,7 +22,12 @@ TextId ModeKindTextId(ModeKind kind) {
 }
 
 std::optional<ModeKind> RecordedLabelKind(const ProgramState& state, std::u16string_view label) {
-  for (const ModeKind kind : {ModeKind::kNative, ModeKind::kHiDpi, ModeKind::kScaled}) {
+  constexpr ModeKind kKinds[] = {ModeKind::kNative, ModeKind::kHiDpi, ModeKind::kScaled};
+  // The language loaded first: the labels of almost every file are in it.
+  for (const ModeKind kind : kKinds) {
+    if (label == Localized(state, ModeKindTextId(kind))) return kind;
+  }
+  for (const ModeKind kind : kKinds) {
     if (IsTextOfId(state, ModeKindTextId(kind), label)) return kind;
   }
   return std::nullopt;
