@@ -31,11 +31,18 @@ class WlrootsProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { StartRig(); }
 
-  // A fresh sway, and the watcher and bus connection on it.
-  void StartRig() {
-    rig_ = std::make_unique<WlrootsRig>(testing::WlrootsRigOptions{.outputs = 1});
-    ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
-    ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
+  // A fresh sway (or phoc), one output at 1920x1080, and the watcher and bus connection on it.
+  void StartRig(testing::WlrootsCompositor compositor = testing::WlrootsCompositor::kSway) {
+    StopAll();
+    rig_ = std::make_unique<WlrootsRig>(
+        testing::WlrootsRigOptions{.outputs = 1, .compositor = compositor});
+    ASSERT_TRUE(rig_->started()) << "the compositor did not start; see " << rig_->folder();
+    if (compositor == testing::WlrootsCompositor::kSway) {
+      ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
+    } else {
+      ASSERT_EQ(rig_->Run("wlr-randr --output HEADLESS-1 --custom-mode 1920x1080@60Hz && echo ok"),
+                "ok\n");
+    }
     environment_ = e2e::ProgramEnvironment(rig_->Environment());
     environment_["QT_QPA_PLATFORM"] = "wayland";
     // Qt's tray registers only when a watcher is there at its first tray call.
@@ -84,7 +91,8 @@ class WlrootsProgramTest : public ::testing::Test {
     ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, item->id));
   }
 
-  double SwayScale() {
+  // HEADLESS-1's scale as swaymsg (or, on phoc, wlr-randr) reports it.
+  double Headless1Scale() {
     for (const WlrootsOutput& output : rig_->Outputs()) {
       if (output.name == "HEADLESS-1") return output.scale;
     }
@@ -121,7 +129,7 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   EXPECT_TRUE(native->checked());
 
   Choose({kDisplay, kHiDpi});
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   ASSERT_TRUE(WaitUntil([&] {
     menu = Menu();
     const desktop::MenuNode* hidpi = menu ? Item(*menu, {kDisplay, kHiDpi}) : nullptr;
@@ -138,14 +146,30 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
 TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   Launch();
   Choose({kDisplay, kHiDpi});
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   Choose({"Quit"});
   EXPECT_EQ(program_->WaitForExit(), 0);
 
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 scale 1"));  // someone puts it back
-  ASSERT_EQ(SwayScale(), 1);
+  ASSERT_EQ(Headless1Scale(), 1);
   Launch();
-  EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+}
+
+// phoc, a second wlroots compositor: the tray's menu switches to HiDPI, and the next launch
+// restores it after someone put it back.
+TEST_F(WlrootsProgramTest, OnPhocTheMenuSwitchesAndTheNextLaunchRestores) {
+  StartRig(testing::WlrootsCompositor::kPhoc);
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; })) << rig_->Log();
+  Choose({"Quit"});
+  EXPECT_EQ(program_->WaitForExit(), 0);
+
+  ASSERT_EQ(rig_->Run("wlr-randr --output HEADLESS-1 --scale 1 && echo ok"), "ok\n");
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 1; }));
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
 }
 
 // Which of the program's two connections to sway hears of its end first varies from run to run,
