@@ -80,6 +80,25 @@ std::string AnswerText(ProgramState& state, ChangeAnswer answer, std::string_vie
   return CommandTextsOf(state).Say(text, {what});
 }
 
+// What a script hears of a switch of `what` ("1280x720 on DUMMY0").
+CommandReply ChoiceReply(ProgramState& state, ChoiceResult result, std::string_view what) {
+  if (result.answer != ChangeAnswer::kApplied) {
+    return {CommandStatus::kRefused, AnswerText(state, result.answer, what)};
+  }
+  switch (result.kept) {
+    case KeepOutcome::kKept:
+      break;
+    case KeepOutcome::kReverted:
+      return {CommandStatus::kNotKept, CommandTextsOf(state).Say(CommandText::kNotKept, {what})};
+    case KeepOutcome::kRevertFailed:
+      return {CommandStatus::kNotKept,
+              CommandTextsOf(state).Say(CommandText::kNotKeptNorPutBack, {what})};
+    case KeepOutcome::kDisplayGone:
+      return {CommandStatus::kRefused, AnswerText(state, ChangeAnswer::kDisplayGone, what)};
+  }
+  return {CommandStatus::kDone, ""};
+}
+
 }  // namespace
 
 const DisplayEntry* FindNamedDisplay(ProgramState& state, std::string_view wanted,
@@ -126,7 +145,7 @@ std::optional<CommandReply> CheckSetOperands(ProgramState& state, std::string_vi
 }
 
 void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,
-                    CommandReplyCallback replied) {
+                    KeepQuestion ask, CommandReplyCallback replied) {
   if (std::optional<CommandReply> wrong = CheckSetOperands(state, display_name, mode_text)) {
     replied(std::move(*wrong));
     return;
@@ -149,13 +168,9 @@ void SetModeCommand(ProgramState& state, std::string_view display_name, std::str
   // The switch rebuilds the catalogue: what the reply names is copied first.
   const std::string what =
       texts.Say(CommandText::kModeOnDisplay, {PatternOf(state, *mode), NameOf(*display)});
-  SwitchToCatalogueMode(state, *mode,
-                        [&state, what, replied = std::move(replied)](ChangeAnswer answer) {
-                          if (answer == ChangeAnswer::kApplied) {
-                            replied({CommandStatus::kDone, ""});
-                          } else {
-                            replied({CommandStatus::kRefused, AnswerText(state, answer, what)});
-                          }
+  SwitchToCatalogueMode(state, *mode, ask,
+                        [&state, what, replied = std::move(replied)](ChoiceResult result) {
+                          replied(ChoiceReply(state, result, what));
                         });
 }
 

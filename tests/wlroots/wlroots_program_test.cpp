@@ -31,7 +31,7 @@ class WlrootsProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { StartRig(); }
 
-  // A fresh sway (or phoc), one output at 1920x1080, and the watcher and bus connection on it.
+  // A fresh sway, and the watcher and bus connection on it.
   void StartRig(testing::WlrootsCompositor compositor = testing::WlrootsCompositor::kSway) {
     StopAll();
     rig_ = std::make_unique<WlrootsRig>(
@@ -99,6 +99,20 @@ class WlrootsProgramTest : public ::testing::Test {
     return 0;
   }
 
+  // Windows of the program in sway's tree: the keep dialog is its only one.
+  int ProgramWindows() {
+    const std::string count = rig_->Run(
+        "swaymsg -r -t get_tree | jq '[recurse(.nodes[]?, .floating_nodes[]?) | select(.pid == " +
+        std::to_string(program_->pid()) + ")] | length'");
+    return count.empty() ? -1 : std::stoi(count);
+  }
+
+  bool HiDpiChecked() {
+    const std::optional<desktop::MenuNode> menu = Menu();
+    const desktop::MenuNode* hidpi = menu ? Item(*menu, {kDisplay, kHiDpi}) : nullptr;
+    return hidpi != nullptr && hidpi->checked();
+  }
+
   // Submenus named so; sway's outputs share a make and model, so two of them are told apart
   // by their connectors.
   int DisplaySubmenus(const std::vector<QString>& names) {
@@ -143,10 +157,14 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   }));
 }
 
+// `set` without --confirm asks nothing and records at once, as a script needs.
 TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   Launch();
-  Choose({kDisplay, kHiDpi});
+  const e2e::CommandResult set =
+      e2e::RunCommand({QOZVAR_E2E_PROGRAM, "set", kDisplay, "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
   ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+  EXPECT_EQ(ProgramWindows(), 0);
   Choose({"Quit"});
   EXPECT_EQ(program_->WaitForExit(), 0);
 
@@ -156,12 +174,14 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
 }
 
-// phoc, a second wlroots compositor: the tray's menu switches to HiDPI, and the next launch
-// restores it after someone put it back.
-TEST_F(WlrootsProgramTest, OnPhocTheMenuSwitchesAndTheNextLaunchRestores) {
+// phoc, a second wlroots compositor: `set` switches its output to HiDPI through the tray, and
+// the next launch restores it after someone put it back.
+TEST_F(WlrootsProgramTest, OnPhocASetChoiceIsRestoredAtTheNextLaunch) {
   StartRig(testing::WlrootsCompositor::kPhoc);
   Launch();
-  Choose({kDisplay, kHiDpi});
+  const e2e::CommandResult set =
+      e2e::RunCommand({QOZVAR_E2E_PROGRAM, "set", kDisplay, "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
   ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; })) << rig_->Log();
   Choose({"Quit"});
   EXPECT_EQ(program_->WaitForExit(), 0);
@@ -170,6 +190,29 @@ TEST_F(WlrootsProgramTest, OnPhocTheMenuSwitchesAndTheNextLaunchRestores) {
   ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 1; }));
   Launch();
   EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+}
+
+// The compositor answers a change later, from the loop: the revert after the countdown and the
+// one a quit request makes both reach it.
+TEST_F(WlrootsProgramTest, ANewModeLeftUnansweredComesBackAfterTheCountdown) {
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
+  EXPECT_TRUE(WaitUntil([&] { return HiDpiChecked(); }));
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 1; }, std::chrono::seconds(15 + 5)));
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return !HiDpiChecked(); }));
+}
+
+TEST_F(WlrootsProgramTest, AQuitRequestWhileItAsksRevertsFirstWithinASecond) {
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
+  kill(program_->pid(), SIGTERM);
+  EXPECT_EQ(program_->WaitForExit(std::chrono::milliseconds(1000)), 0) << program_->Log();
+  EXPECT_EQ(Headless1Scale(), 1);
 }
 
 // Which of the program's two connections to sway hears of its end first varies from run to run,

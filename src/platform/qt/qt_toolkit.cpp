@@ -35,6 +35,7 @@ QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder, std::s
 
 QtToolkit::~QtToolkit() {
   // Everything made of Qt goes before the QApplication does.
+  keep_mode_dialog_.Close();
   DeleteAllMenus();
   DisconnectFromApplication();
   user_defaults_.reset();
@@ -130,6 +131,16 @@ int QtToolkit::RunAlert(const AlertRequest& alert) {
 
 void QtToolkit::ShowMessageAlert(const std::string& title, const std::string& text, int style) {
   if (application_) ShowQtMessageAlert(title, text, style);
+}
+
+void QtToolkit::ShowKeepModeDialog(const KeepModeQuestion& question,
+                                   std::function<void(KeepModeAnswer)> answered) {
+  // Without Qt nobody can answer: the mode goes back as after the countdown.
+  if (!application_) {
+    answered(KeepModeAnswer::kTimedOut);
+    return;
+  }
+  keep_mode_dialog_.Show(question, std::move(answered));
 }
 
 void QtToolkit::ActivateApplication() {
