@@ -58,10 +58,16 @@ tests=(
   clang-format
   # real panels as tray hosts for the hosts tests
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
+  # KDE Plasma (plasmashell on kwin_x11, Breeze and Breeze Dark), Cinnamon (its tray needs
+  # the separate StatusNotifier watcher) and MATE's panel as tray hosts
+  plasma-workspace kwin-x11 breeze cinnamon xapp-sn-watcher mate-panel
   # waybar on sway as a tray host: screenshots with grim, clicks on sway-on-Xvfb with xdotool
   waybar grim xdotool
   # GNOME Shell (headless) with its AppIndicator extension as a tray host
   gnome-shell gnome-shell-extension-appindicator
+  # i3 with i3bar's XEmbed tray, and Budgie's panel (XEmbed only; its plugin loader wants the
+  # Budgie and libpeas typelibs) as tray hosts for the hosts tests
+  i3-wm budgie-core gir1.2-budgie-1.0 gir1.2-peas-1.0
   # the KDE tests: the test compositor (libwayland-server comes with libwayland-dev), a
   # private KWin, kscreen-doctor, Qt 5's Wayland platform for it
   kwin-wayland libkf5screen-bin qtwayland5

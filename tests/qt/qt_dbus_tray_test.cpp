@@ -1,22 +1,28 @@
 // The tray's menu as a desktop shell reads it over D-Bus, while the program rebuilds it.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDomDocument>
 #include <QImage>
+#include <QMenu>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "contrast.h"
 #include "dbus_menu.h"
 #include "platform/qt/qt_dbus_types.h"
 #include "platform/qt/qt_images.h"
+#include "platform/qt/qt_sni_item.h"
 #include "platform/qt/qt_status_bar.h"
 #include "qt_test_environment.h"
 
@@ -220,17 +226,33 @@ TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   ASSERT_FALSE(pixmaps.isEmpty());
   for (const SniPixmap& pixmap : pixmaps) {
     ASSERT_EQ(pixmap.argb_bytes.size(), pixmap.width * pixmap.height * 4);
-    // Network order: alpha, red, green, blue; the middle of a fully drawn icon.
-    const qsizetype middle = (pixmap.height / 2 * pixmap.width + pixmap.width / 2) * 4;
-    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData()) + middle;
-    ASSERT_EQ(argb[0], 255);
-    const double ink = desktop::Luminance(qRgb(argb[1], argb[2], argb[3]));
+    // Network order: alpha, red, green, blue. The drawing's silhouette reads on any panel: on
+    // every row, from either end, the outline (a pixel wide per 16) or the ink just inside it
+    // stands out.
+    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData());
+    const size_t rim = static_cast<size_t>(pixmap.width + 15) / 16 + 1;
+    std::vector<std::vector<double>> rims;
+    for (int y = 0; y < pixmap.height; ++y) {
+      std::vector<double> row;
+      for (int x = 0; x < pixmap.width; ++x) {
+        const uchar* pixel = argb + (y * pixmap.width + x) * 4;
+        if (pixel[0] == 255) row.push_back(desktop::Luminance(qRgb(pixel[1], pixel[2], pixel[3])));
+      }
+      // A row of outline only (above or below the ink) is the rim of the columns.
+      if (row.size() < 2 * rim || std::ranges::count(row, row.front()) == std::ssize(row)) continue;
+      rims.emplace_back(row.begin(), row.begin() + rim);
+      rims.emplace_back(row.end() - rim, row.end());
+    }
+    ASSERT_FALSE(rims.empty());
     // Black, GNOME's bar, XFCE's dark panel, LXQt's and XFCE's light panels, white.
     for (const QRgb panel :
          {0xff000000u, 0xff232323u, 0xff353535u, 0xffe4e4e4u, 0xfff6f5f4u, 0xffffffffu}) {
       const double background = desktop::Luminance(panel);
-      const double contrast = desktop::Contrast(ink, background);
-      EXPECT_GE(contrast, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+      for (const std::vector<double>& edge : rims) {
+        double best = 0;
+        for (const double ink : edge) best = std::max(best, desktop::Contrast(ink, background));
+        EXPECT_GE(best, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+      }
     }
   }
   Toolkit().SystemStatusBar()->RemoveStatusItem(*item);
@@ -330,6 +352,64 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
 
 // A panel started after the program (at login), or restarted: the item registers with each
 // new watcher and leaves the XEmbed tray it waited in meanwhile.
+// A host that asks the item to show its menu names a point of its own choosing: MATE names
+// (0, 25) wherever its panel and the icon are. The menu opens where the pointer clicked.
+TEST(QtDBusTray, OpensItsOwnMenuAtThePointerWhenTheHostNamesAPointFarFromIt) {
+  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto& item = static_cast<QtStatusItem&>(*owned);
+  BuildMenu(0);
+  item.SetMenu(Toolkit().NativeMenu(kMenu));
+  item.SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+  const QPoint pointer(700, 300);
+  QCursor::setPos(pointer);
+  ProcessQtEvents();
+
+  const QString error =
+      AskAsAHost<QString>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        return desktop::CallMethod(bus, address.service, "/StatusNotifierItem",
+                                   "org.kde.StatusNotifierItem", "Activate", {0, 25})
+            .errorName();
+      });
+  EXPECT_EQ(error, QString());
+  ProcessQtEvents();
+  ASSERT_TRUE(item.TrayMenu().isVisible());
+  const QRect menu = item.TrayMenu().geometry();
+  EXPECT_LE(std::abs(menu.left() - pointer.x()), 2) << menu.left();
+  EXPECT_LE(std::abs(menu.top() - pointer.y()), 4) << menu.top();
+  item.TrayMenu().hide();
+
+  Toolkit().SystemStatusBar()->RemoveStatusItem(item);
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+// Where the program cannot place a menu (a Wayland client), either click fails, so that a host
+// such as Plasma draws the item's menu instead; the call still reaches the program.
+TEST(QtDBusTray, FailsAClickItCannotOpenItsOwnMenuForSoThatTheHostDrawsTheMenu) {
+  QMenu menu;
+  std::vector<QPoint> asked;
+  QtSniItem item(menu, [&](QPoint point) {
+    asked.push_back(point);
+    return false;
+  });
+  item.RegisterWithWatcher();
+
+  const QStringList errors =
+      AskAsAHost<QStringList>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        QStringList names;
+        for (const char* method : {"Activate", "ContextMenu"}) {
+          names << desktop::CallMethod(bus, address.service, "/StatusNotifierItem",
+                                       "org.kde.StatusNotifierItem", method, {5, 6})
+                       .errorName();
+        }
+        return names;
+      });
+  EXPECT_EQ(errors, QStringList({"org.freedesktop.DBus.Error.NotSupported",
+                                 "org.freedesktop.DBus.Error.NotSupported"}));
+  EXPECT_EQ(asked, std::vector<QPoint>({QPoint(5, 6), QPoint(5, 6)}));
+}
+
 TEST(QtDBusTray, RegistersWithEveryWatcherThatAppearsAndLeavesTheXEmbedTrayForIt) {
   testing::TrayHost* host = TrayHostOfTest();
   ASSERT_NE(host, nullptr);

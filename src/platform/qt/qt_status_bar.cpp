@@ -7,12 +7,19 @@
 #include <QScreen>
 
 #include "platform/qt/qt_images.h"
+#include "platform/qt/qt_menu_placement.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_work_area.h"
 
 namespace qozvar {
 
 namespace {
+
+// A Wayland client cannot put a window at a point of the screen: its menu would open as a
+// window wherever the compositor puts one.
+bool CanPlaceOwnMenu() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 bool WatcherPresent() {
   const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -36,13 +43,20 @@ QList<QImage> PixmapSizes(const QImage& image) {
 
 QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
     : icon_theme_folder_(icon_theme_folder),
-      sni_(tray_menu_, [this](QPoint point) { PopUpBeside(QRect(point, QSize(1, 1))); }),
+      host_(TraitsOfSessionTrayHost()),
+      sni_(tray_menu_,
+           [this](QPoint point) {
+             if (!CanPlaceOwnMenu()) return false;
+             PopUpBeside(QRect(ClickPoint(point, QCursor::pos()), QSize(1, 1)));
+             return true;
+           }),
       watcher_(QString::fromLatin1(kWatcherService), QDBusConnection::sessionBus(),
                QDBusServiceWatcher::WatchForOwnerChange) {
   QObject::connect(&tray_menu_, &QMenu::aboutToHide, &tray_menu_, [this] {
     if (refill_on_close_) ShowItemsOf(wanted_);
   });
   if (!icon_theme_folder_.isEmpty()) sni_.DBusMenu().SetIconThemePath({icon_theme_folder_});
+  sni_.DBusMenu().SetShowsShortcuts(host_.takes_menu_shortcuts);
   QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &tray_menu_,
                    [this](const QString&, const QString&, const QString& owner) {
                      // A watcher gone may have been replaced by another by the time this runs.
@@ -76,14 +90,13 @@ void QtStatusItem::ShowInXEmbedTray() {
   xembed_ = std::make_unique<QSystemTrayIcon>();
   xembed_->setToolTip(QStringLiteral("Qoz-Var"));
   xembed_->setIcon(xembed_image_);
-  xembed_->setContextMenu(&tray_menu_);
+  // Either click opens the menu beside the icon, as in a menu bar; left to Qt, a context menu
+  // would open at the pointer, over the panel.
   QObject::connect(xembed_.get(), &QSystemTrayIcon::activated, &tray_menu_,
                    [this](QSystemTrayIcon::ActivationReason reason) {
-                     // A plain click opens the menu too, as in a menu bar; the tray shows it
-                     // itself on the context click.
-                     if (reason == QSystemTrayIcon::Trigger && xembed_) {
-                       PopUpBeside(xembed_->geometry());
-                     }
+                     const bool click =
+                         reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context;
+                     if (click && xembed_) PopUpBeside(xembed_->geometry());
                    });
   xembed_->setVisible(visible_);
 }
@@ -94,14 +107,13 @@ void QtStatusItem::SetImage(const Image* image) {
     xembed_image_ = QIcon();
     sni_.SetIcon({}, {}, {});
   } else {
-    xembed_image_ = qt_image->ToIcon(QColor::fromRgba(kTrayTemplateColour));
+    // Pixmaps are drawn as they are, on whatever panel holds them.
     const QImage drawn =
-        qt_image->IsTemplate()
-            ? TintedToColour(qt_image->Pixels(), QColor::fromRgba(kTrayTemplateColour))
-            : qt_image->Pixels();
+        qt_image->IsTemplate() ? OutlinedForAnyBackground(qt_image->Pixels()) : qt_image->Pixels();
+    xembed_image_ = IconOfPixels(drawn);
     // A named template icon lets the host paint it in the panel's own colour.
-    const bool named =
-        qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() && !icon_theme_folder_.isEmpty();
+    const bool named = qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() &&
+                       !icon_theme_folder_.isEmpty() && host_.recolours_named_icons;
     sni_.SetIcon(named ? qt_image->ThemeName() : QString(), named ? icon_theme_folder_ : QString(),
                  ToSniPixmaps(PixmapSizes(drawn)));
   }
@@ -140,23 +152,8 @@ void QtStatusItem::PopUpBeside(const QRect& anchor) {
     tray_menu_.popup(icon.bottomLeft());
     return;
   }
-  // The panel holding the icon is outside the screen's work area: the menu goes to the side of
-  // the work area that faces it, below a panel at the top, above one at the bottom.
-  const QRect area = WorkAreaOf(*screen);
-  const QSize size = tray_menu_.sizeHint();
-  QPoint corner = icon.bottomLeft() + QPoint(0, 1);
-  if (icon.top() >= area.bottom()) {
-    corner.setY(area.bottom() - size.height());
-  } else if (icon.bottom() <= area.top()) {
-    corner.setY(area.top());
-  } else if (icon.left() >= area.right()) {
-    corner = QPoint(area.right() - size.width(), icon.top());
-  } else if (icon.right() <= area.left()) {
-    corner = QPoint(area.left(), icon.top());
-  } else if (icon.center().y() > area.center().y()) {
-    corner.setY(icon.top() - size.height());
-  }
-  tray_menu_.popup(corner);
+  const QRect area = FreeAreaBeside(WorkAreaOf(*screen), TopLevelWindowAt(*screen, icon.center()));
+  tray_menu_.popup(MenuCorner(icon, area, tray_menu_.sizeHint()));
 }
 
 void QtStatusItem::Remove() {
