@@ -19,6 +19,9 @@ build=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # X11 RandR display back end
   libx11-dev libxrandr-dev
+  # manufacturers' names to their codes (pnp.ids), read at run time when present, so that a
+  # monitor whose make wlroots names in full keeps the id the other back ends give it
+  hwdata
   # Qt tray back end (widgets, D-Bus, sound, SVG drawings; Qt's Wayland platform for Wayland
   # sessions and the KDE tests)
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-wayland
@@ -70,6 +73,9 @@ tests=(
   kwin-wayland libkf5screen-bin qtwayland5
   # the wlroots tests' private sway rigs (on Xvfb too)
   sway jq
+  # a second wlroots compositor for the wlroots tests (phoc, headless or on Xvfb), read with
+  # wlr-randr
+  phoc wlr-randr
   # fuzzing and sanitizers
   clang libclang-rt-14-dev llvm
   # the package's checks; piuparts and debootstrap for the clean Debian 12 (scripts/piuparts.sh)

@@ -51,7 +51,7 @@ struct Bench {
         const FakeMode& m = *display.modes[k * display.modes.size() / 4];
         const std::int64_t width = PointsFromPixels(m.pixel_width, m.scale);
         const std::int64_t height = PointsFromPixels(m.pixel_height, m.scale);
-        const ModeClass kind = ClassifyMode(width, height, m.pixel_width, m.pixel_height);
+        const ModeClass kind = ClassifyScale(m.scale);
         RecordRecentMode(state, static_cast<std::int32_t>(display.id), width, height, m.pixel_width,
                          m.pixel_height, Localized(state, ModeKindTextId(kind.kind)),
                          SaveRecentModesFile::kLater, m.refresh_hz);

@@ -28,6 +28,7 @@
 #include "platform/fake/fake_login_item.h"
 #include "platform/fake/fake_toolkit.h"
 #include "services/files.h"
+#include "services/preferred_languages.h"
 #include "services/text.h"
 #if QOZVAR_BACKEND_X11
 #include "platform/x11/x11_selection_text.h"

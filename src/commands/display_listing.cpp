@@ -130,7 +130,11 @@ std::string ListingText(std::span<const ListedDisplay> displays,
   for (const ListedDisplay& display : displays) {
     if (!out.empty()) out += '\n';
     out += EscapeControls(display.name);
-    if (!display.connector.empty()) out += " (" + EscapeControls(display.connector) + ")";
+    // A twin's name already ends with its connector, as the menu tells twins apart.
+    const std::string with_connector = " (" + display.connector + ")";
+    if (!display.connector.empty() && !display.name.ends_with(with_connector)) {
+      out += EscapeControls(with_connector);
+    }
     out += '\n';
     for (const ListedMode& mode : display.modes) {
       out += mode.current ? "  * " : "    ";

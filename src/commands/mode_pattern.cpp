@@ -68,9 +68,7 @@ std::string_view EnglishKindName(ModeKind kind) {
 // The kind a label text stands for in the program's language (or in English); nullopt for a
 // label of another language.
 std::optional<ModeKind> KindOfLabel(const ProgramState& state, const Text& label) {
-  for (const ModeKind kind : kKinds) {
-    if (label == Localized(state, ModeKindTextId(kind))) return kind;
-  }
+  if (const std::optional<ModeKind> kind = RecordedLabelKind(state, label)) return kind;
   return KindFromEnglishName(ToUtf8(label));
 }
 
@@ -121,15 +119,17 @@ const DisplayModeEntry* FindPatternMode(const ProgramState& state, const Display
     if (entry.width != pattern.width || entry.height != pattern.height) continue;
     if (pattern.kind && entry.label != label) continue;
     if (!pattern.refresh_hz) return &entry;
-    const bool within = std::fabs(entry.refresh_hz - *pattern.refresh_hz) <= kRateTolerance;
-    if (within && nearest.Improves(entry.refresh_hz)) best = &entry;
+    // A mode of unknown rate is asked for by the rate the menu and the list show it with.
+    const double shown_hz = ShownRefreshRate(entry.refresh_hz);
+    const bool within = std::fabs(shown_hz - *pattern.refresh_hz) <= kRateTolerance;
+    if (within && nearest.Improves(shown_hz)) best = &entry;
   }
   return best;
 }
 
 std::string PatternOf(const ProgramState& state, const DisplayModeEntry& entry) {
   return ToUtf8(IntToText(entry.width) + u"x" + IntToText(entry.height) + u"@" +
-                FloatToText(entry.refresh_hz, 2)) +
+                FloatToText(ShownRefreshRate(entry.refresh_hz), 2)) +
          ":" + EnglishLabel(state, entry.label);
 }
 

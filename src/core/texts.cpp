@@ -61,4 +61,20 @@ Text Localized(const ProgramState& state, TextId id) {
   return found == state.text_map.end() ? Text() : found->second;
 }
 
+bool IsTextOfId(const ProgramState& state, TextId id, std::u16string_view text) {
+  if (text == Localized(state, id)) return true;
+  const Text key = IntToText(static_cast<std::int64_t>(id));
+  for (const LanguageTable* table : {&kEnglishTable, &kGermanTable, &kFrenchTable, &kSpanishTable,
+                                     &kItalianTable, &kPortugueseTable, &kJapaneseTable}) {
+    std::u16string_view cursor = table->strings;
+    while (!cursor.empty()) {
+      const std::u16string_view string_id = NextString(cursor);
+      if (string_id == kEndOfTable) break;
+      const std::u16string_view string = NextString(cursor);
+      if (string_id == key && string == text) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace qozvar

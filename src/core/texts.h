@@ -43,5 +43,8 @@ const LanguageTable& LanguageTableFor(std::u16string_view code);
 void LoadLanguageTable(ProgramState& state, const LanguageTable& table);
 // The text of a text id, or the empty text when the loaded table does not hold its key.
 Text Localized(const ProgramState& state, TextId id);
+// Whether `text` is the text of `id` in the loaded table or in any of the seven built-in ones
+// (a label written in another language than the one loaded).
+bool IsTextOfId(const ProgramState& state, TextId id, std::u16string_view text);
 
 }  // namespace qozvar

@@ -10,6 +10,7 @@
 #include "core/texts.h"
 #include "display/mode_match.h"
 #include "display/recent_modes.h"
+#include "services/text_conversions.h"
 
 namespace qozvar {
 namespace {
@@ -48,6 +49,20 @@ Text DisplayName(ProgramState& state, DisplayId display) {
   return name;
 }
 
+// Two monitors of one model have one name; each such name gets what tells the displays apart:
+// the connector ("Dell P2417H (DP-2)"), else the display id. Names that differ stay as they are.
+void TellTwinsApart(ProgramState& state) {
+  DisplayList& displays = state.menu.display_list;
+  std::unordered_map<Text, int> named;
+  for (const DisplayEntry& display : displays) ++named[display.name];
+  for (DisplayEntry& display : displays) {
+    if (named[display.name] < 2) continue;
+    Text connector = FromUtf8(state.platform.displays.ConnectorName(display.display_id));
+    connector = CleanDisplayName(std::move(connector));
+    display.name += u" (" + (connector.empty() ? DisplayKey(display.display_id) : connector) + u")";
+  }
+}
+
 CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
   CurrentMode current;
   if (ModeHandle mode = state.platform.displays.CopyDisplayMode(display)) {
@@ -55,13 +70,14 @@ CurrentMode ReadCurrentMode(ProgramState& state, DisplayId display) {
     current.height = mode->Height();
     current.pixel_width = mode->PixelWidth();
     current.refresh_hz = mode->RefreshRate();
-    current.kind = ClassifyCurrentMode(current.width, current.height, current.pixel_width);
+    current.kind = ClassifyScale(mode->Scale()).kind;
   }
   return current;
 }
 
 // A display meets the program without a remembered mode: its current mode becomes the first
-// entry, with pixel height 0 since only the horizontal ratio was looked at.
+// entry, labelled by its scale as the catalogue labels it, with pixel height 0 as files of
+// earlier releases hold it (the pixel height is never compared).
 void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& current) {
   const auto list = state.modes.recent_mode_lists.find(DisplayKey(display));
   const bool has_entries = list != state.modes.recent_mode_lists.end() && !list->second.empty();
@@ -72,16 +88,35 @@ void SeedRecentList(ProgramState& state, DisplayId display, const CurrentMode& c
 }
 
 // Two modes of one display with the same title could not be told apart in the menu: those
-// show their rates with two decimals ("@ 59.94 Hz", "@ 60.00 Hz").
+// show their rates with two decimals ("@ 59.94 Hz", "@ 60.00 Hz"). Modes that still share a
+// title (GNOME offers 960x540 HiDPI as 3840x2160 at scale 4 and as 1920x1080 at 2) also show
+// their pixel size, "960x540 - HiDPI @ 60 Hz (3840x2160)", with the decimals only where they
+// told some of the first title's modes apart.
 void TitleModes(DisplayEntry& entry) {
   std::unordered_map<Text, int> modes_titled;
   for (DisplayModeEntry& mode : entry.modes) {
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz);
     ++modes_titled[mode.title];
   }
-  for (DisplayModeEntry& mode : entry.modes) {
-    if (modes_titled[mode.title] < 2) continue;
+  std::unordered_map<Text, int> modes_titled_with_decimals;
+  std::vector<int> first_title_shared_by(entry.modes.size(), 1);
+  for (std::size_t i = 0; i < entry.modes.size(); ++i) {
+    DisplayModeEntry& mode = entry.modes[i];
+    first_title_shared_by[i] = modes_titled[mode.title];
+    if (first_title_shared_by[i] < 2) continue;
     mode.title = FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, true);
+    ++modes_titled_with_decimals[mode.title];
+  }
+  if (modes_titled_with_decimals.empty()) return;
+  for (std::size_t i = 0; i < entry.modes.size(); ++i) {
+    DisplayModeEntry& mode = entry.modes[i];
+    if (first_title_shared_by[i] < 2) continue;
+    const int alike = modes_titled_with_decimals[mode.title];
+    if (alike < 2) continue;
+    const bool decimals_told_apart = first_title_shared_by[i] != alike;
+    mode.title =
+        FormatModeTitle(mode.width, mode.height, mode.label, mode.refresh_hz, decimals_told_apart) +
+        u" (" + IntToText(mode.pixel_width) + u"x" + IntToText(mode.pixel_height) + u")";
   }
 }
 
@@ -115,8 +150,7 @@ void AppendModes(ProgramState& state, DisplayEntry& entry, const CurrentMode& cu
     mode_entry.pixel_width = mode->PixelWidth();
     mode_entry.pixel_height = mode->PixelHeight();
     mode_entry.refresh_hz = mode->RefreshRate();
-    const ModeClass mode_class = ClassifyMode(mode_entry.width, mode_entry.height,
-                                              mode_entry.pixel_width, mode_entry.pixel_height);
+    const ModeClass mode_class = ClassifyScale(mode->Scale());
     mode_entry.item_id = state.menu.next_menu_item_id++;
     mode_entry.display_id = entry.display_id;
     mode_entry.mode = std::move(mode);
@@ -154,8 +188,12 @@ void SortModes(std::vector<DisplayModeEntry>& modes) {
 bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz) {
   const ModeHandle current = displays.CopyDisplayMode(display);
-  return current && SameModeSize(current->Width(), current->Height(), current->PixelWidth(),
-                                 current->RefreshRate(), width, height, pixel_width, refresh_hz);
+  return current && std::ranges::any_of(kFacings, [&](Facing facing) {
+           return SameModeSizeFacing(facing, current->Width(), current->Height(),
+                                     current->PixelWidth(), current->PixelHeight(),
+                                     current->RefreshRate(), width, height, pixel_width,
+                                     refresh_hz);
+         });
 }
 
 bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a_pixel_width,
@@ -175,6 +213,7 @@ std::vector<DisplayId> ActiveDisplays(ProgramState& state) {
   if (state.platform.displays.GetActiveDisplayList(kMaxDisplays, ids) != 0) return {};
   if (ids.size() > kMaxDisplays) ids.resize(kMaxDisplays);
   std::erase(ids, DisplayId{0});
+  AdoptFormerRecentModes(state, ids);
   return ids;
 }
 
@@ -200,6 +239,7 @@ void BuildDisplayList(ProgramState& state) {
     SortModes(entry.modes);
     TitleModes(entry);
   }
+  TellTwinsApart(state);
 }
 
 void ReleaseDisplayList(ProgramState& state) {

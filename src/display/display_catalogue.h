@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/program_state.h"
@@ -20,9 +22,17 @@ struct ModeClass {
 inline constexpr int kMaxDisplays = 8;
 
 TextId ModeKindTextId(ModeKind kind);
-ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
-                       std::int64_t pixel_height);
-ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width);
+// A mode's kind from the scale the display system shows it at (pixels per point): 1.5 and above
+// HiDPI, another scale more than 0.05 from 1 Scaled, else (a scale that is no positive finite
+// number too) Native. The scale, not the rounded point size, decides, so a mode and the recent
+// entry seeded from it always agree (2560x1440 at 1.5 is 1707x960 points: HiDPI).
+ModeClass ClassifyScale(double scale);
+// The kind a label names, in the language loaded or any other of the seven (labels are
+// recorded as shown, so a file may hold "Nativ" beside "Native"); nullopt for no label's text.
+std::optional<ModeKind> RecordedLabelKind(const ProgramState& state, std::u16string_view label);
+// The rate a mode is shown with: its own, or 60 Hz for a rate the display system does not know
+// (0, as Xvfb and nested compositors report, negative or NaN).
+double ShownRefreshRate(double refresh_hz);
 std::int64_t RoundedRefreshRate(double refresh_hz);
 // "1280x720 - Native @ 60 Hz"; with rate_decimals, "1280x720 - Native @ 59.94 Hz" (a rate that
 // is not a positive number is still written as whole hertz).
@@ -33,7 +43,7 @@ Text MakeModeKey(std::int64_t width, std::int64_t height, std::int64_t pixel_wid
 // The display id read as a signed 32-bit number, in decimal.
 Text DisplayKey(DisplayId display);
 
-// Whether the display runs a mode of this size and rate (SameModeSize).
+// Whether the display runs a mode of this size and rate, or of it turned (SameModeSizeFacing).
 bool IsInModeOfSize(DisplayServices& displays, DisplayId display, std::int64_t width,
                     std::int64_t height, std::int64_t pixel_width, double refresh_hz);
 // Whether two modes of one back end are the same: size and pixel width equal and the very same
@@ -42,7 +52,8 @@ bool SameBackEndMode(std::int64_t a_width, std::int64_t a_height, std::int64_t a
                      double a_hz, const DisplayMode& b);
 // Whether the display runs this mode of its own (SameBackEndMode).
 bool IsInMode(DisplayServices& displays, DisplayId display, const DisplayMode& mode);
-// The active displays, at most kMaxDisplays, without id 0.
+// The active displays, at most kMaxDisplays, without id 0; the recent modes of each that are
+// still kept under its former id move to its id first (AdoptFormerRecentModes).
 std::vector<DisplayId> ActiveDisplays(ProgramState& state);
 // The ids of the catalogue's displays (state.menu.display_list), in its order.
 std::vector<DisplayId> CatalogueDisplayIds(const ProgramState& state);

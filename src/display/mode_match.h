@@ -18,6 +18,27 @@ inline bool SameModeSize(std::int64_t a_width, std::int64_t a_height, std::int64
          RefreshRatesMatch(a_hz, b_hz);
 }
 
+// How a listed mode may face a recorded one: as recorded, or a quarter turned (a display turned,
+// or turned back, since the mode was recorded lists it with width and height swapped). A match
+// as recorded is looked for first.
+enum class Facing { kAsRecorded, kTurned };
+inline constexpr Facing kFacings[] = {Facing::kAsRecorded, Facing::kTurned};
+
+// SameModeSize of a listed mode and a recorded one; kTurned compares the listed width with the
+// recorded height and the listed pixel height with the recorded pixel width, so that an entry
+// seeded without its pixel height matches too.
+inline bool SameModeSizeFacing(Facing facing, std::int64_t listed_width, std::int64_t listed_height,
+                               std::int64_t listed_pixel_width, std::int64_t listed_pixel_height,
+                               double listed_hz, std::int64_t width, std::int64_t height,
+                               std::int64_t pixel_width, double hz) {
+  if (facing == Facing::kAsRecorded) {
+    return SameModeSize(listed_width, listed_height, listed_pixel_width, listed_hz, width, height,
+                        pixel_width, hz);
+  }
+  return SameModeSize(listed_height, listed_width, listed_pixel_height, listed_hz, width, height,
+                      pixel_width, hz);
+}
+
 // Picks, among the candidates offered in order that match a target (SameModeSize, label),
 // the one whose rate is nearest the target's: an exact rate first, and the first offered of
 // equally near ones. Rates that merely lie within 0.1 Hz of each other (59.94 and 60.00) are

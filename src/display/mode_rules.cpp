@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/texts.h"
 #include "display/display_catalogue.h"
 #include "services/text_conversions.h"
 
@@ -20,29 +21,35 @@ TextId ModeKindTextId(ModeKind kind) {
   return TextId::kNativeLabel;
 }
 
-ModeClass ClassifyMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width,
-                       std::int64_t pixel_height) {
-  if (pixel_width < 1 || pixel_height < 1) return {ModeKind::kNative, false};
-  const double rx = static_cast<double>(pixel_width) / static_cast<double>(width);
-  const double ry = static_cast<double>(pixel_height) / static_cast<double>(height);
-  const bool hi = std::fmax(rx, ry) >= 1.5;
-  if (std::fabs(rx - 1.0) > 0.05 || std::fabs(ry - 1.0) > 0.05) {
-    return hi ? ModeClass{ModeKind::kHiDpi, true} : ModeClass{ModeKind::kScaled, false};
+std::optional<ModeKind> RecordedLabelKind(const ProgramState& state, std::u16string_view label) {
+  constexpr ModeKind kKinds[] = {ModeKind::kNative, ModeKind::kHiDpi, ModeKind::kScaled};
+  // The language loaded first: the labels of almost every file are in it.
+  for (const ModeKind kind : kKinds) {
+    if (label == Localized(state, ModeKindTextId(kind))) return kind;
   }
-  return {ModeKind::kNative, false};
+  for (const ModeKind kind : kKinds) {
+    if (IsTextOfId(state, ModeKindTextId(kind), label)) return kind;
+  }
+  return std::nullopt;
 }
 
-// Looks at the horizontal ratio alone: the current mode's pixel height is never read.
-ModeKind ClassifyCurrentMode(std::int64_t width, std::int64_t height, std::int64_t pixel_width) {
-  if (width < 1 || height < 1 || pixel_width < 1) return ModeKind::kNative;
-  const double r = static_cast<double>(pixel_width) / static_cast<double>(width);
-  if (r >= 1.5) return ModeKind::kHiDpi;
-  if (std::fabs(r - 1.0) > 0.05) return ModeKind::kScaled;
-  return ModeKind::kNative;
+ModeClass ClassifyScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0) return {ModeKind::kNative, 0};
+  if (scale >= 1.5) return {ModeKind::kHiDpi, 1};
+  if (std::fabs(scale - 1.0) > 0.05) return {ModeKind::kScaled, 0};
+  return {ModeKind::kNative, 0};
+}
+
+namespace {
+constexpr std::int64_t kUnknownRateHz = 60;
+}  // namespace
+
+double ShownRefreshRate(double refresh_hz) {
+  return std::isfinite(refresh_hz) && refresh_hz > 0 ? refresh_hz
+                                                     : static_cast<double>(kUnknownRateHz);
 }
 
 std::int64_t RoundedRefreshRate(double refresh_hz) {
-  constexpr std::int64_t kUnknownRateHz = 60;
   const double rounded =
       refresh_hz > 0 ? std::floor(refresh_hz + 0.5) : std::ceil(refresh_hz - 0.5);
   // NaN and rates beyond 64 bits must not reach the (undefined) conversion to an integer.

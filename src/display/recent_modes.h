@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/program_state.h"
 
@@ -21,6 +22,9 @@ void RecordRecentMode(ProgramState& state, std::int32_t display, std::int64_t wi
 // False when the file could not be written: state.modes.save_error then says why, and the
 // tray (a state with a status menu) has beeped and written that line on standard error.
 bool SaveRecentModes(ProgramState& state);
+// Each display without recent modes of its own takes those kept under the id that releases
+// before this one gave it (DisplayServices::FormerId), which go from there; saves when any moved.
+void AdoptFormerRecentModes(ProgramState& state, const std::vector<DisplayId>& displays);
 void LoadRecentModes(ProgramState& state);
 
 // Processes take turns with the recent-modes file through a lock file beside it. Every save

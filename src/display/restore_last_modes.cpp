@@ -8,32 +8,37 @@
 #include "display/display_catalogue.h"
 #include "display/mode_change.h"
 #include "display/mode_match.h"
+#include "display/recent_modes.h"
 
 namespace qozvar {
 namespace {
 
 // The listed mode that matches the target, label included, with the nearest rate is the one
-// to apply; the pixel height is not compared, so a target seeded with pixel height 0 is
-// restored too.
+// to apply (one facing as recorded first, else one turned since); the target's pixel height is
+// not compared, so a target seeded with pixel height 0 is restored too.
 ModeHandle MatchingMode(ProgramState& state, DisplayId display, const RecentMode& target) {
   DisplayServices& displays = state.platform.displays;
   const std::optional<ModeArray> modes =
       displays.CopyAllDisplayModes(display, state.modes.mode_list_options.get());
   if (!modes) return nullptr;
-  ModeHandle best;
-  NearestRate nearest(target.refresh_hz);
-  for (const ModeHandle& mode : *modes) {
-    if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
-    if (!SameModeSize(mode->Width(), mode->Height(), mode->PixelWidth(), mode->RefreshRate(),
-                      target.width, target.height, target.pixel_width, target.refresh_hz)) {
-      continue;
+  const std::optional<ModeKind> target_kind = RecordedLabelKind(state, target.label);
+  if (!target_kind) return nullptr;
+  for (const Facing facing : kFacings) {
+    ModeHandle best;
+    NearestRate nearest(target.refresh_hz);
+    for (const ModeHandle& mode : *modes) {
+      if (!mode || mode->Width() < 1 || mode->Height() < 1) continue;
+      if (!SameModeSizeFacing(facing, mode->Width(), mode->Height(), mode->PixelWidth(),
+                              mode->PixelHeight(), mode->RefreshRate(), target.width, target.height,
+                              target.pixel_width, target.refresh_hz)) {
+        continue;
+      }
+      if (ClassifyScale(mode->Scale()).kind != *target_kind) continue;
+      if (nearest.Improves(mode->RefreshRate())) best = mode;
     }
-    const ModeClass mode_class =
-        ClassifyMode(mode->Width(), mode->Height(), mode->PixelWidth(), mode->PixelHeight());
-    if (Localized(state, ModeKindTextId(mode_class.kind)) != target.label) continue;
-    if (nearest.Improves(mode->RefreshRate())) best = mode;
+    if (best) return best;
   }
-  return best;
+  return nullptr;
 }
 
 }  // namespace
@@ -84,10 +89,14 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
 }
 
 std::vector<DisplayId> WithUnlitDisplays(ProgramState& state, std::vector<DisplayId> lit) {
+  std::vector<DisplayId> unlit;
   for (const DisplayId id : state.platform.displays.UnlitDisplays()) {
-    if (lit.size() >= kMaxDisplays) break;
-    if (id != 0 && std::ranges::find(lit, id) == lit.end()) lit.push_back(id);
+    if (lit.size() + unlit.size() >= kMaxDisplays) break;
+    if (id != 0 && std::ranges::find(lit, id) == lit.end()) unlit.push_back(id);
   }
+  // An unlit display is seen here first: its modes kept under a former id move to it too.
+  AdoptFormerRecentModes(state, unlit);
+  lit.insert(lit.end(), unlit.begin(), unlit.end());
   return lit;
 }
 

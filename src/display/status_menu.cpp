@@ -21,17 +21,28 @@ void AppendModeItem(MenuServices& menus, MenuItemId id, const DisplayModeEntry& 
   if (mode.current) menus.SetMenuItemChecked(kStatusMenuNumber, id, true);
 }
 
-const DisplayModeEntry* FindRecentMatch(const DisplayEntry& display, const RecentMode& recent) {
-  const DisplayModeEntry* best = nullptr;
-  NearestRate nearest(recent.refresh_hz);
-  for (const DisplayModeEntry& mode : display.modes) {
-    if (SameModeSize(mode.width, mode.height, mode.pixel_width, mode.refresh_hz, recent.width,
-                     recent.height, recent.pixel_width, recent.refresh_hz) &&
-        mode.label == recent.label && nearest.Improves(mode.refresh_hz)) {
-      best = &mode;
+const DisplayModeEntry* FindRecentMatch(const ProgramState& state, const DisplayEntry& display,
+                                        const RecentMode& recent) {
+  // A label recorded in another language names the same kind.
+  const std::optional<ModeKind> recent_kind = RecordedLabelKind(state, recent.label);
+  const auto same_label = [&](const DisplayModeEntry& mode) {
+    return mode.label == recent.label ||
+           (recent_kind && ClassifyScale(mode.mode->Scale()).kind == *recent_kind);
+  };
+  for (const Facing facing : kFacings) {
+    const DisplayModeEntry* best = nullptr;
+    NearestRate nearest(recent.refresh_hz);
+    for (const DisplayModeEntry& mode : display.modes) {
+      if (SameModeSizeFacing(facing, mode.width, mode.height, mode.pixel_width, mode.pixel_height,
+                             mode.refresh_hz, recent.width, recent.height, recent.pixel_width,
+                             recent.refresh_hz) &&
+          same_label(mode) && nearest.Improves(mode.refresh_hz)) {
+        best = &mode;
+      }
     }
+    if (best) return best;
   }
-  return best;
+  return nullptr;
 }
 
 void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
@@ -40,7 +51,7 @@ void AppendRecentSection(ProgramState& state, const DisplayEntry& display) {
   MenuServices& menus = state.platform.menus;
   bool matched = false;
   for (const RecentMode& recent : list->second) {
-    const DisplayModeEntry* mode = FindRecentMatch(display, recent);
+    const DisplayModeEntry* mode = FindRecentMatch(state, display, recent);
     if (!mode) continue;
     if (!matched) menus.AppendMenuHeader(ToUtf8(Localized(state, TextId::kMostRecentModes)));
     matched = true;

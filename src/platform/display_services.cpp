@@ -11,9 +11,9 @@ std::int64_t PointsFromPixels(std::int64_t pixels, double scale) {
 }
 
 DisplayMode::DisplayMode(std::int64_t pixel_width, std::int64_t pixel_height, double refresh_hz,
-                         double scale, std::string key)
-    : pixel_width_(pixel_width),
-      pixel_height_(pixel_height),
+                         double scale, std::string key, Orientation orientation)
+    : pixel_width_(orientation == Orientation::kQuarterTurned ? pixel_height : pixel_width),
+      pixel_height_(orientation == Orientation::kQuarterTurned ? pixel_width : pixel_height),
       refresh_hz_(refresh_hz),
       scale_(scale),
       key_(std::move(key)) {}

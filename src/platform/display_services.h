@@ -17,12 +17,17 @@ using DisplayId = std::uint32_t;
 // counts as 1. The one rule for points; nothing else divides by a scale.
 std::int64_t PointsFromPixels(std::int64_t pixels, double scale);
 
+// Whether a display shows its modes a quarter turned (90 or 270 degrees, a portrait monitor).
+enum class Orientation { kAsListed, kQuarterTurned };
+
 // One mode a display offers, at one scale. Immutable. Back ends may derive from it to keep
-// more of what a switch needs, or put it into `key`.
+// more of what a switch needs, or put it into `key`. Its sizes are as a person sees them: the
+// pixel sizes the display system lists, swapped on a display that shows them quarter turned
+// (1920x1080 on a portrait monitor is 1080x1920); the key names the mode as listed.
 class DisplayMode {
  public:
   DisplayMode(std::int64_t pixel_width, std::int64_t pixel_height, double refresh_hz, double scale,
-              std::string key);
+              std::string key, Orientation orientation = Orientation::kAsListed);
   virtual ~DisplayMode() = default;
 
   std::int64_t PixelWidth() const;  // below 1 classifies as Native
@@ -109,6 +114,9 @@ class DisplayServices {
   virtual std::string ScreenName(DisplayId display) = 0;
   // The connector ("DP-1", "eDP-1", "DUMMY1", "HEADLESS-1"), or "".
   virtual std::string ConnectorName(DisplayId display) = 0;
+  // The id that releases before this one gave the display, when it differs; else 0. The
+  // recent modes kept under it move to the display's id.
+  virtual DisplayId FormerId(DisplayId /*display*/) { return 0; }
 
   // Asks for the change; `answer` is called exactly once, on the main thread (possibly before
   // this returns), once the services are ready for the next request. A back end never has two

@@ -7,6 +7,7 @@
 #include "commands/command_texts.h"
 #include "core/texts.h"
 #include "platform/fake/fake_platform.h"
+#include "services/preferred_languages.h"
 #include "support/scoped_variable.h"
 
 namespace qozvar::testing {

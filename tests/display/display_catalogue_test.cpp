@@ -153,6 +153,85 @@ TEST(DisplayList, NamesAnUnnamedDisplayByItsIdReadAsSigned32Bit) {
   EXPECT_EQ(ToUtf8(rig.state.menu.display_list.front().name), "Display -2147483648");
 }
 
+// Two monitors of one model would share a submenu title: each gets its connector, else its id.
+TEST(DisplayList, TellsDisplaysOfOneNameApartByTheirConnectors) {
+  struct Named {
+    std::string name;
+    std::string connector;
+  };
+  const struct {
+    const char* what;
+    std::vector<Named> displays;
+    std::vector<std::u16string> names;
+  } cases[] = {
+      {"twins",
+       {{"Dell P2417H", "DP-1"}, {"Dell P2417H", "DP-2"}},
+       {u"Dell P2417H (DP-1)", u"Dell P2417H (DP-2)"}},
+      {"names that differ stay",
+       {{"Dell P2417H", "DP-1"}, {"Dell U2720Q", "DP-2"}, {"Dell P2417H", "HDMI-1"}},
+       {u"Dell P2417H (DP-1)", u"Dell U2720Q", u"Dell P2417H (HDMI-1)"}},
+      {"no connector: the id",
+       {{"LG TV", ""}, {"LG TV", "HDMI-A-1"}},
+       {u"LG TV (1)", u"LG TV (HDMI-A-1)"}},
+      {"one display", {{"Dell P2417H", "DP-1"}}, {u"Dell P2417H"}},
+      {"names equal once cleaned",
+       {{" Acme ", "DP-1"}, {"Acme", "DP-2"}},
+       {u"Acme (DP-1)", u"Acme (DP-2)"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<FakeDisplay> displays;
+    for (const Named& named : c.displays) {
+      FakeDisplay display = MakeDisplay(static_cast<DisplayId>(displays.size() + 1),
+                                        FakeMode{1920, 1080, 60}, {FakeMode{1920, 1080, 60}});
+      display.name = named.name;
+      display.connector = named.connector;
+      displays.push_back(display);
+    }
+    DisplayRig rig(displays);
+    BuildDisplayList(rig.state);
+    std::vector<std::u16string> names;
+    for (const DisplayEntry& entry : rig.state.menu.display_list) names.push_back(entry.name);
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+}
+
+// Titles that the rate's decimals do not tell apart show the pixel size too; all others stay.
+TEST(DisplayList, TellsModesThatShareATitleApartByTheirPixelSize) {
+  const struct {
+    const char* what;
+    std::vector<std::optional<FakeMode>> modes;
+    std::vector<std::string> titles;  // in catalogue order
+  } cases[] = {
+      {"GNOME's two 960x540 HiDPI of a 4K monitor",
+       {FakeMode{3840, 2160, 60, 4}, FakeMode{1920, 1080, 60, 2}},
+       {"960x540 - HiDPI @ 60 Hz (3840x2160)", "960x540 - HiDPI @ 60 Hz (1920x1080)"}},
+      {"the decimals kept where they tell one apart",
+       {FakeMode{3840, 2160, 60, 4}, FakeMode{1920, 1080, 60, 2}, FakeMode{1920, 1080, 59.94, 2}},
+       {"960x540 - HiDPI @ 60.00 Hz (3840x2160)", "960x540 - HiDPI @ 60.00 Hz (1920x1080)",
+        "960x540 - HiDPI @ 59.94 Hz"}},
+      {"twins of two rates stay as they were",
+       {FakeMode{1920, 1080, 60, 1}, FakeMode{1920, 1080, 59.94, 1}},
+       {"1920x1080 - Native @ 60.00 Hz", "1920x1080 - Native @ 59.94 Hz"}},
+      {"and its two 1280x720 HiDPI",
+       {FakeMode{3840, 2160, 60, 3}, FakeMode{2560, 1440, 60, 2}},
+       {"1280x720 - HiDPI @ 60 Hz (3840x2160)", "1280x720 - HiDPI @ 60 Hz (2560x1440)"}},
+      {"different titles stay",
+       {FakeMode{3840, 2160, 60, 2}, FakeMode{2560, 1440, 60, 2}},
+       {"1920x1080 - HiDPI @ 60 Hz", "1280x720 - HiDPI @ 60 Hz"}},
+      {"one mode", {FakeMode{2560, 1440, 60, 2}}, {"1280x720 - HiDPI @ 60 Hz"}},
+  };
+  for (const auto& c : cases) {
+    DisplayRig rig({MakeDisplay(1, FakeMode{1280, 720, 30}, c.modes)});
+    BuildDisplayList(rig.state);
+    ASSERT_EQ(rig.state.menu.display_list.size(), 1u);
+    std::vector<std::string> titles;
+    for (const DisplayModeEntry& mode : rig.state.menu.display_list[0].modes) {
+      titles.push_back(ToUtf8(mode.title));
+    }
+    EXPECT_EQ(titles, c.titles) << c.what;
+  }
+}
+
 TEST(DisplayList, ReleasesEveryModeHandle) {
   DisplayRig rig(Fixtures({"builtin_retina_panel", "external_144hz", "mode_list_with_gaps"}));
   BuildStatusMenu(rig.state);  // the recent-item tables borrow handles too

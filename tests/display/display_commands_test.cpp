@@ -143,11 +143,15 @@ TEST_F(DisplayCommandsTest, FindsTheModeInMenuOrderWithTheNearestRateWithinHalfA
       {"Office Monitor", "1920x1080@60.51", "none"},
       {"Office Monitor", "1920x1080:HiDPI", "none"},
       {"Office Monitor", "1024x768", "none"},
-      // The panel reports no rate (0 Hz); its HiDPI block comes first in the menu.
-      {"eDP-1", "1512x982", "1512x982@0.00:HiDPI"},
-      {"eDP-1", "1512x982:Native", "1512x982@0.00:Native"},
-      {"eDP-1", "1280x832:scaled", "1280x832@0.00:Scaled"},
-      {"eDP-1", "1512x982@60", "none"},
+      // The panel reports no rate (0 Hz): it is shown, and found, at 60 Hz; its HiDPI block
+      // comes first in the menu.
+      {"eDP-1", "1512x982", "1512x982@60.00:HiDPI"},
+      {"eDP-1", "1512x982:Native", "1512x982@60.00:Native"},
+      {"eDP-1", "1280x832:scaled", "1280x832@60.00:Scaled"},
+      {"eDP-1", "1512x982@60", "1512x982@60.00:HiDPI"},
+      {"eDP-1", "1512x982@59.6:Native", "1512x982@60.00:Native"},
+      {"eDP-1", "1512x982@0", "none"},
+      {"eDP-1", "1512x982@61", "none"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PatternFound(c.display, c.mode), c.found) << c.display << " " << c.mode;
@@ -167,7 +171,8 @@ TEST_F(DisplayCommandsTest, NamesADisplayByMenuNameConnectorOrIdAndSaysWhatThere
             "Office Monitor (DP-1, id 6)");
 }
 
-TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork) {
+// Twin monitors are shown with their connectors, and named so or by the connector alone.
+TEST_F(DisplayCommandsTest, TwinsAreNamedAsShownWithTheirConnectorsOrByTheConnector) {
   FakeDisplay twin = rig.displays().Displays()[1];
   twin.id = 7;
   twin.connector = "DP-2";
@@ -175,8 +180,16 @@ TEST_F(DisplayCommandsTest, ANameTwoDisplaysShareIsRefusedButTheirConnectorsWork
   BuildStatusMenu(rig.state);
   std::string error;
   EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor", error), nullptr);
-  EXPECT_NE(error.find("names 2 displays"), std::string::npos) << error;
+  EXPECT_NE(error.find("Office Monitor (DP-1) (DP-1, id 6), Office Monitor (DP-2) (DP-2, id 7)"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-2)", error)->display_id, 7u);
   EXPECT_EQ(FindNamedDisplay(rig.state, "DP-2", error)->display_id, 7u);
+  EXPECT_EQ(FindNamedDisplay(rig.state, "Office Monitor (DP-1)", error)->display_id, 6u);
+  // The listing names each twin once with its connector.
+  const std::string listed = ListDisplaysCommand(rig.state, false).text;
+  EXPECT_NE(listed.find("\nOffice Monitor (DP-2)\n"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("(DP-2) (DP-2)"), std::string::npos) << listed;
 }
 
 TEST_F(DisplayCommandsTest, SetSwitchesRecordsSavesAndRebuildsLikeTheMenu) {

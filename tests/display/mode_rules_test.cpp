@@ -12,42 +12,31 @@ namespace qozvar {
 namespace {
 
 struct ClassifyCase {
-  std::int64_t width, height, pixel_width, pixel_height;
+  double scale;
   ModeKind kind;
   bool hidpi;
 };
 
-class ClassifyModeTest : public ::testing::TestWithParam<ClassifyCase> {};
+class ClassifyScaleTest : public ::testing::TestWithParam<ClassifyCase> {};
 
-TEST_P(ClassifyModeTest, GivesKindAndHiDpiFlag) {
+TEST_P(ClassifyScaleTest, GivesKindAndHiDpiFlag) {
   const ClassifyCase& c = GetParam();
-  const ModeClass result = ClassifyMode(c.width, c.height, c.pixel_width, c.pixel_height);
-  EXPECT_EQ(result.kind, c.kind);
-  EXPECT_EQ(result.hidpi, c.hidpi);
+  const ModeClass result = ClassifyScale(c.scale);
+  EXPECT_EQ(result.kind, c.kind) << c.scale;
+  EXPECT_EQ(result.hidpi, c.hidpi) << c.scale;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    RatioBoundaries, ClassifyModeTest,
-    ::testing::Values(ClassifyCase{1440, 900, 0, 1800, ModeKind::kNative, false},  // no pixels
-                      ClassifyCase{1440, 900, 2880, 0, ModeKind::kNative, false},
-                      ClassifyCase{100, 100, 200, 200, ModeKind::kHiDpi, true},    // 2.0
-                      ClassifyCase{100, 100, 125, 125, ModeKind::kScaled, false},  // 1.25
-                      ClassifyCase{100, 100, 104, 100, ModeKind::kNative, false},  // 1.04, 1.0
-                      ClassifyCase{100, 100, 100, 106, ModeKind::kScaled, false},  // 1.0, 1.06
-                      ClassifyCase{100, 100, 150, 100, ModeKind::kHiDpi, true},    // 1.5, 1.0
-                      ClassifyCase{100, 100, 96, 96, ModeKind::kNative, false},    // 0.96
-                      ClassifyCase{100, 100, 94, 94, ModeKind::kScaled, false},    // 0.94
-                      ClassifyCase{1920, 1080, 1920, 1080, ModeKind::kNative, false},
-                      ClassifyCase{1512, 982, 3024, 1964, ModeKind::kHiDpi, true}));
-
-TEST(ClassifyCurrentMode, LooksAtTheHorizontalRatioAlone) {
-  EXPECT_EQ(ClassifyCurrentMode(1440, 900, 2880), ModeKind::kHiDpi);
-  EXPECT_EQ(ClassifyCurrentMode(1440, 900, 1800), ModeKind::kScaled);
-  EXPECT_EQ(ClassifyCurrentMode(1440, 900, 1440), ModeKind::kNative);
-  EXPECT_EQ(ClassifyCurrentMode(1440, 900, 0), ModeKind::kNative);
-  EXPECT_EQ(ClassifyCurrentMode(0, 900, 2880), ModeKind::kNative);
-  EXPECT_EQ(ClassifyCurrentMode(1440, 0, 2880), ModeKind::kNative);
-}
+    ScaleBoundaries, ClassifyScaleTest,
+    ::testing::Values(
+        ClassifyCase{1, ModeKind::kNative, false}, ClassifyCase{2, ModeKind::kHiDpi, true},
+        ClassifyCase{1.5, ModeKind::kHiDpi, true}, ClassifyCase{1.4999, ModeKind::kScaled, false},
+        ClassifyCase{1.25, ModeKind::kScaled, false}, ClassifyCase{1.04, ModeKind::kNative, false},
+        ClassifyCase{1.06, ModeKind::kScaled, false}, ClassifyCase{0.96, ModeKind::kNative, false},
+        ClassifyCase{0.94, ModeKind::kScaled, false}, ClassifyCase{0, ModeKind::kNative, false},
+        ClassifyCase{-2, ModeKind::kNative, false},
+        ClassifyCase{std::numeric_limits<double>::quiet_NaN(), ModeKind::kNative, false},
+        ClassifyCase{std::numeric_limits<double>::infinity(), ModeKind::kNative, false}));
 
 TEST(RoundedRefreshRate, RoundsHalfAwayFromZeroAndShowsUnknownRatesAsSixty) {
   const struct {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <future>
 #include <map>
 #include <thread>
 
 #include "display/display_catalogue.h"
+#include "display/restore_last_modes.h"
 #include "display_rig.h"
 #include "services/files.h"
 
@@ -64,6 +66,17 @@ TEST(RecordRecentMode, KeepsTheFourModesChosenLastMostRecentFirst) {
     for (int index : c.records) Record(rig, index);
     EXPECT_EQ(rig.RecentKeys(u"1"), c.expected) << c.what;
   }
+}
+
+TEST(RecordRecentMode, TakesTheEntryOfALabelInAnotherLanguageForTheSameMode) {
+  DisplayRig rig;
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Nativ", 60);    // German
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Scaled", 60);   // another kind
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Natural", 60);  // no label's text
+  Record(rig, 2);
+  EXPECT_EQ(rig.RecentKeys(u"1"),
+            (Keys{"1920x1080@1920x1080:Native:60", "1920x1080@1920x1080:Scaled:60",
+                  "1920x1080@1920x1080:Natural:60"}));
 }
 
 TEST(RecordRecentMode, RemovesOnlyTheFirstEntryWithTheSameKey) {
@@ -291,6 +304,54 @@ TEST(RecentModesFile, ReadsBackWhatWasSavedWithTheRateRoundedToTwoDecimals) {
     }
   }
   EXPECT_EQ(rig.state.modes.recent_mode_lists.at(u"1").front().refresh_hz, 59.94);
+}
+
+// Ids earlier releases gave: 7 is now 1, 8 is now 2, 9 is now 3.
+TEST(AdoptFormerRecentModes, MovesTheModesKeptUnderAFormerIdOnceTheDisplayIsSeen) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> kept;  // display keys with a recent mode before
+    std::vector<std::u16string> after;
+    bool saved;
+  } cases[] = {
+      {"the former id's modes move", {u"7"}, {u"1"}, true},
+      {"the display's own modes win and the former ones stay", {u"1", u"7"}, {u"1", u"7"}, false},
+      {"every display moves its own", {u"7", u"8"}, {u"1", u"2"}, true},
+      {"a display without a former id keeps nothing of another", {u"9"}, {u"9"}, false},
+      {"nothing kept, nothing saved", {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    FakeDisplay first = MakeDisplay(1, FakeMode{1920, 1080, 60});
+    first.former_id = 7;
+    FakeDisplay second = MakeDisplay(2, FakeMode{1920, 1080, 60});
+    second.former_id = 8;
+    DisplayRig rig({first, second, MakeDisplay(3, FakeMode{1920, 1080, 60})});
+    for (const std::u16string& key : c.kept) {
+      rig.AddRecentMode(key, 1280, 720, 1280, 720, u"Native", 60);
+    }
+    ActiveDisplays(rig.state);
+    std::vector<std::u16string> after;
+    for (const auto& [key, list] : rig.state.modes.recent_mode_lists) {
+      if (!list.empty()) after.push_back(key);
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after) << c.what;
+    EXPECT_EQ(FileSizeOf(rig.state.paths.recent_modes_file) > 0, c.saved) << c.what;
+    if (c.saved) {
+      EXPECT_EQ(rig.RecentKeys(u"1").size() + rig.RecentKeys(u"2").size(), c.kept.size());
+    }
+  }
+}
+
+TEST(AdoptFormerRecentModes, AnUnlitDisplayTakesItsModesWhenTheRestoreSeesIt) {
+  FakeDisplay dark = MakeDisplay(3, FakeMode{1920, 1080, 60}, {FakeMode{1920, 1080, 60}});
+  dark.lit = false;
+  dark.former_id = 9;
+  DisplayRig rig({dark});
+  rig.AddRecentMode(u"9", 1920, 1080, 1920, 1080, u"Native", 60);
+  EXPECT_EQ(WithUnlitDisplays(rig.state, {}), std::vector<DisplayId>{3});
+  EXPECT_EQ(rig.RecentKeys(u"3").size(), 1u);
+  EXPECT_TRUE(rig.RecentKeys(u"9").empty());
 }
 
 }  // namespace

@@ -60,8 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {{2560, 1440, 2560, 1440, u"Native", 60}},
                     {{2, {2560, 1440, 60}, ChangeAnswer::kApplied}}},
-        RestoreCase{
-            "a label of another language", true, {{1680, 1080, 1680, 1080, u"Nativ", 60}}, {}},
+        RestoreCase{"a label of another language",
+                    true,
+                    {{1680, 1080, 1680, 1080, u"Nativ", 60}},
+                    {{2, {1680, 1080, 60}, ChangeAnswer::kApplied}}},
+        RestoreCase{"a label of another kind", true, {{1680, 1080, 1680, 1080, u"HiDPI", 60}}, {}},
+        RestoreCase{"no label's text", true, {{1680, 1080, 1680, 1080, u"Natural", 60}}, {}},
         RestoreCase{"HiDPI, seeded with pixel height 0",
                     true,
                     {{1280, 720, 2560, 0, u"HiDPI", 144}},
@@ -119,6 +123,78 @@ TEST(RestoreLastModes, SwitchesADisplayRunningTheTwinOfItsLastMode) {
     RestoreLastModes(rig.state);
     EXPECT_EQ(rig.displays().Switches(), c.expected)
         << c.running_hz << " Hz running, " << c.remembered_hz << " Hz remembered";
+  }
+}
+
+// A display turned (or turned back) since its mode was recorded lists it the other way round;
+// the restore and the recent section find it there. Entries seeded from a current mode have
+// pixel height 0.
+TEST(RestoreLastModes, FindsTheLastModeOfADisplayTurnedSinceItWasRecorded) {
+  const FakeMode portrait{1080, 1920, 60};
+  const FakeMode small_portrait{720, 1280, 60};
+  const FakeMode landscape{1920, 1080, 60};
+  const struct {
+    const char* what;
+    std::vector<std::optional<FakeMode>> modes;
+    FakeMode current;
+    Target recorded;
+    std::optional<FakeMode> switched;
+    const char* recent_item;
+  } cases[] = {
+      {"recorded wide, now portrait",
+       {portrait, small_portrait},
+       small_portrait,
+       {1920, 1080, 1920, 1080, u"Native", 60},
+       portrait,
+       "2002 1080x1920 - Native @ 60 Hz [x]"},
+      {"seeded wide, now portrait",
+       {portrait, small_portrait},
+       small_portrait,
+       {1920, 1080, 1920, 0, u"Native", 60},
+       portrait,
+       "2002 1080x1920 - Native @ 60 Hz [x]"},
+      {"recorded portrait, now wide",
+       {landscape, FakeMode{1280, 720, 60}},
+       FakeMode{1280, 720, 60},
+       {1080, 1920, 1080, 1920, u"Native", 60},
+       landscape,
+       "2002 1920x1080 - Native @ 60 Hz [x]"},
+      {"listed both ways: the mode as recorded wins",
+       {portrait, landscape},
+       small_portrait,
+       {1920, 1080, 1920, 1080, u"Native", 60},
+       landscape,
+       "2002 1920x1080 - Native @ 60 Hz [x]"},
+      {"already running it turned",
+       {portrait, small_portrait},
+       portrait,
+       {1920, 1080, 1920, 1080, u"Native", 60},
+       std::nullopt,
+       "2002 1080x1920 - Native @ 60 Hz [x]"},
+      {"another size is no match",
+       {portrait, small_portrait},
+       small_portrait,
+       {1920, 1200, 1920, 1200, u"Native", 60},
+       std::nullopt,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    DisplayRig rig({MakeDisplay(4, c.current, c.modes)});
+    const Target& t = c.recorded;
+    rig.AddRecentMode(u"4", t.width, t.height, t.pixel_width, t.pixel_height, t.label,
+                      t.refresh_hz);
+    RestoreLastModes(rig.state);
+    std::vector<FakeSwitch> expected;
+    if (c.switched) expected.push_back({4, *c.switched, ChangeAnswer::kApplied});
+    EXPECT_EQ(rig.displays().Switches(), expected) << c.what;
+    BuildStatusMenu(rig.state);
+    const std::vector<std::string> submenu = rig.SubmenuOutline(0);
+    if (c.recent_item == nullptr) {
+      EXPECT_NE(submenu.front(), "-1 Most recent display modes [disabled]") << c.what;
+    } else {
+      ASSERT_GE(submenu.size(), 2u) << c.what;
+      EXPECT_EQ(submenu[1], c.recent_item) << c.what;
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "display/display_catalogue.h"
+#include "display/restore_last_modes.h"
 #include "display_fixture.h"
 #include "display_rig.h"
 #include "services/text_conversions.h"
@@ -109,16 +112,57 @@ TEST(StatusMenu, PutsNoSeparatorInAListOfOnlyHiDpiModes) {
             (Lines{"2000 1440x900 - HiDPI @ 60 Hz [x]", "2001 1280x800 - HiDPI @ 60 Hz"}));
 }
 
-TEST(StatusMenu, MatchesRecentLabelsExactlySoOnlyHiDpiSurvivesALanguageChange) {
+// Labels are recorded as shown; one recorded in another of the seven languages names its kind.
+TEST(StatusMenu, MatchesRecentLabelsByTheirKindInAnyLanguage) {
   DisplayRig rig({LoadSingleDisplay("external_144hz")});
   rig.AddRecentMode(u"2", 2560, 1440, 2560, 1440, u"Nativ", 144);
   rig.AddRecentMode(u"2", 1280, 720, 2560, 1440, u"HiDPI", 144);
+  rig.AddRecentMode(u"2", 1920, 1080, 1920, 1080, u"Natif", 60);
+  rig.AddRecentMode(u"2", 1680, 1080, 1680, 1080, u"Natural", 60);  // no label's text
   BuildStatusMenu(rig.state);
   const Lines submenu = rig.SubmenuOutline(0);
-  ASSERT_GE(submenu.size(), 3u);
+  ASSERT_GE(submenu.size(), 5u);
   EXPECT_EQ(
-      Lines(submenu.begin(), submenu.begin() + 3),
-      (Lines{"-1 Most recent display modes [disabled]", "2005 1280x720 - HiDPI @ 144 Hz", "-"}));
+      Lines(submenu.begin(), submenu.begin() + 5),
+      (Lines{"-1 Most recent display modes [disabled]", "2005 2560x1440 - Native @ 144 Hz [x]",
+             "2006 1280x720 - HiDPI @ 144 Hz", "2007 1920x1080 - Native @ 60 Hz", "-"}));
+}
+
+// A display running a mode at a fractional scale (KDE's and wlroots' 150 %) seeds a recent entry
+// that is its own menu entry, shown checked at the top, and restored once the display left it.
+TEST(StatusMenu, ASeededEntryAtAnyScaleIsTheRunningModesOwnEntry) {
+  const std::pair<std::int64_t, std::int64_t> sizes[] = {
+      {1366, 768},  {1920, 1080}, {1920, 1200}, {2256, 1504}, {2560, 1440},
+      {2560, 1600}, {2880, 1800}, {3000, 2000}, {3456, 2234}, {3840, 2160}};
+  const double scales[] = {1.25, 1.5, 1.75, 2, 2.25, 2.5, 3};
+  for (const auto& [width, height] : sizes) {
+    for (const double scale : scales) {
+      const std::string what =
+          std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(scale);
+      const FakeMode scaled{width, height, 60, scale};
+      const FakeMode native{width, height, 60, 1};
+      DisplayRig rig({MakeDisplay(5, scaled, {native, scaled})});
+      BuildStatusMenu(rig.state);
+      const std::vector<std::string> submenu = rig.SubmenuOutline(0);
+      ASSERT_GE(submenu.size(), 3u) << what;
+      ASSERT_EQ(submenu[0], "-1 Most recent display modes [disabled]") << what;
+      // The recent item has the title and checkmark of the catalogue's item for the mode.
+      const std::string recent = submenu[1].substr(submenu[1].find(' '));
+      EXPECT_NE(recent.find("[x]"), std::string::npos) << what << ": " << submenu[1];
+      EXPECT_EQ(std::count_if(submenu.begin() + 2, submenu.end(),
+                              [&](const std::string& item) {
+                                const std::size_t space = item.find(' ');
+                                return space != std::string::npos && item.substr(space) == recent;
+                              }),
+                1)
+          << what << ": " << submenu[1];
+
+      rig.displays().Find(5)->current = native;
+      RestoreLastModes(rig.state);
+      const std::vector<FakeSwitch> expected = {{5, scaled, ChangeAnswer::kApplied}};
+      EXPECT_EQ(rig.displays().Switches(), expected) << what;
+    }
+  }
 }
 
 TEST(StatusMenu, ShowsTwoRecentEntriesOfTheSameModeEachWithItsCheckmark) {

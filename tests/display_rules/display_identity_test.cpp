@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/edid_bytes.h"
+#include "support/scratch_folder.h"
+
 namespace qozvar {
 namespace {
 
@@ -31,26 +34,99 @@ const EdidIdCase kEarlierIds[] = {
     {std::nullopt, "", 0x811C9DC5u},
 };
 
-TEST(DisplayIdentity, KeepsTheIdsOfEarlierReleases) {
+TEST(DisplayIdentity, FormerIdsAreThoseOfEarlierReleases) {
   for (const EdidIdCase& c : kEarlierIds) {
-    EXPECT_EQ(DisplayIdFor(IdentityFromEdid(c.edid, c.connector)), c.id) << c.connector;
+    EXPECT_EQ(FormerDisplayIdFor(FormerIdentityFromEdid(c.edid, c.connector)), c.id) << c.connector;
   }
+  EXPECT_EQ(FormerDisplayIdFor({"DEL", "0xa0c4", "0x4d2", "HDMI-1"}), 0xC4F0C313u);
+  EXPECT_EQ(FormerDisplayIdFor({"DEL", "DELL U2720Q", "ABC123", "DP-1"}),
+            DisplayIdFor({"DEL", "DELL U2720Q", "ABC123", "DP-1"}));
 }
 
-TEST(DisplayIdentity, SpellsTheEdidNumbersAsTheCompositorsDo) {
-  const DisplayIdentity identity = IdentityFromEdid(EdidIdentity{0x10AC, 0xA0C4, 1234}, "DP-1");
-  EXPECT_EQ(identity.vendor, "DEL");
-  EXPECT_EQ(identity.product, "0xA0C4");
-  EXPECT_EQ(identity.serial, "0x000004D2");
-  EXPECT_EQ(identity.connector, "DP-1");
-  EXPECT_EQ(IdentityFromEdid(EdidIdentity{0, 0, 0}, "X").vendor, "0x0000");
+TEST(DisplayIdentity, SpellsTheEdidAsTheCompositorsDo) {
+  struct Case {
+    EdidContent edid;
+    DisplayIdentity identity;
+  };
+  const Case cases[] = {
+      {{.manufacturer_id = 0x10AC,
+        .product_code = 0xA0C4,
+        .serial_number = 1234,
+        .name = {},
+        .name_slot = -1},
+       {"DEL", "0xA0C4", "0x000004D2", "DP-1"}},
+      {{.manufacturer_id = 0x10AC, .name = "DELL P2417H", .serial_text = "CW6Y77"},
+       {"DEL", "DELL P2417H", "CW6Y77", "DP-1"}},
+      {{.manufacturer_id = 0, .product_code = 0, .serial_number = 0, .name = "Panel"},
+       {"0x0000", "Panel", "0x00000000", "DP-1"}},
+  };
+  for (const Case& c : cases) {
+    const DisplayIdentity identity = IdentityFromEdid(MakeEdid(c.edid), "DP-1");
+    EXPECT_EQ(identity.vendor, c.identity.vendor);
+    EXPECT_EQ(identity.product, c.identity.product);
+    EXPECT_EQ(identity.serial, c.identity.serial);
+    EXPECT_EQ(identity.connector, "DP-1");
+  }
+  EXPECT_EQ(DisplayIdFor(IdentityFromEdid({}, "DUMMY0")), 0xC37F0E51u);
 }
 
-TEST(DisplayIdentity, ReadsTheNumbersInAnySpelling) {
-  const DisplayId id = DisplayIdFor({"DEL", "0xA0C4", "0x000004D2", "HDMI-1"});
-  EXPECT_EQ(id, 0xC4F0C313u);
-  EXPECT_EQ(DisplayIdFor({"DEL", "0xa0c4", "0x4d2", "HDMI-1"}), id);
-  EXPECT_EQ(DisplayIdFor({"0x10AC", "0XA0C4", "0x4D2", "HDMI-1"}), id);
+// One monitor (LG, "LG TV", serial number 0x01010101) as each display system reports it:
+// the X server and KWin hand over its EDID, Mutter spells the numbers in lower case, wlroots
+// names the make in full (older sway by its code).
+TEST(DisplayIdentity, OneMonitorHasOneIdWhicheverSystemReportsIt) {
+  testing::ScratchFolder folder;
+  testing::WriteWholeFile(folder / "pnp.ids", "GSL\tGoldstar\nGSM\tLG Electronics\n");
+  const ManufacturerCodes codes = ManufacturerCodes::FromFile(folder / "pnp.ids");
+  const auto with_code = [&](DisplayIdentity identity) {
+    return DisplayIdFor(WithManufacturerCode(std::move(identity), codes));
+  };
+  struct Case {
+    EdidContent edid;
+    std::vector<DisplayIdentity> reported;
+  };
+  const Case cases[] = {
+      {{.manufacturer_id = 0x1E6D, .product_code = 0x5B7F, .name = "LG TV"},
+       {{"GSM", "LG TV", "0x01010101", "HDMI-A-1"},
+        {"LG Electronics", "LG TV", "0x01010101", "HDMI-A-1"},
+        {"lg electronics", "LG TV", "0x1010101", "HDMI-A-1"}}},
+      {{.manufacturer_id = 0x1E6D, .product_code = 0x5B7F, .name = {}, .name_slot = -1},
+       {{"GSM", "0x5b7f", "0x01010101", "HDMI-A-1"},
+        {"LG Electronics", "0x5B7F", "0x01010101", "HDMI-A-1"},
+        {"0x1E6D", "0X5B7F", "0x01010101", "HDMI-A-1"}}},
+      {{.manufacturer_id = 0x1E6D, .name = "LG TV", .serial_text = "205NTAB1"},
+       {{"GSM", "LG TV", "205NTAB1", "HDMI-A-1"},
+        {"LG Electronics", "LG TV", "205NTAB1", "HDMI-A-1"}}},
+  };
+  for (const Case& c : cases) {
+    const DisplayId id = DisplayIdFor(IdentityFromEdid(MakeEdid(c.edid), "HDMI-A-1"));
+    for (const DisplayIdentity& reported : c.reported) {
+      EXPECT_EQ(with_code(reported), id) << reported.vendor << " " << reported.product;
+    }
+  }
+  // A make the table does not know stays a text of its own.
+  EXPECT_NE(with_code({"Goldstar Company Ltd", "LG TV", "0x01010101", "HDMI-A-1"}),
+            with_code({"GSM", "LG TV", "0x01010101", "HDMI-A-1"}));
+}
+
+TEST(DisplayIdentity, NamesAMonitorByItsProductUnlessThatIsACode) {
+  EXPECT_EQ(ProductName({"GSM", "LG TV", "", ""}), "LG TV");
+  EXPECT_EQ(ProductName({"GSM", "0x5B7F", "", ""}), "");
+  EXPECT_EQ(ProductName({"Acme", "Panel", "", ""}), "");
+  EXPECT_EQ(ProductName({"headless", "headless", "", ""}), "");
+  EXPECT_EQ(ProductName({"", "", "", "DP-1"}), "");
+}
+
+TEST(ManufacturerCodes, ReadsPnpIdsAndSkipsWhatIsNotAnEntry) {
+  testing::ScratchFolder folder;
+  testing::WriteWholeFile(folder / "pnp.ids",
+                          "# comment\nDEL\tDell Inc.\r\nDEC\tDell Inc.\nbad\tLower\n"
+                          "ABCD\tToo long\nNOTAB\n");
+  const ManufacturerCodes codes = ManufacturerCodes::FromFile(folder / "pnp.ids");
+  EXPECT_EQ(codes.CodeOf("Dell Inc."), "DEL");
+  EXPECT_EQ(codes.CodeOf("DELL INC."), "DEL");
+  EXPECT_EQ(codes.CodeOf("Lower"), std::nullopt);
+  EXPECT_EQ(codes.CodeOf("Too long"), std::nullopt);
+  EXPECT_EQ(ManufacturerCodes::FromFile(folder / "missing").CodeOf("Dell Inc."), std::nullopt);
 }
 
 TEST(DisplayIdentity, IsTheConnectorsHashWithoutAMonitor) {

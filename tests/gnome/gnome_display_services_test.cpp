@@ -25,8 +25,7 @@ constexpr int kPumpLimitMs = 10000;
 
 // The mode's menu title, as the catalogue makes it.
 std::string Title(const DisplayMode& mode) {
-  const ModeClass kind =
-      ClassifyMode(mode.Width(), mode.Height(), mode.PixelWidth(), mode.PixelHeight());
+  const ModeClass kind = ClassifyScale(mode.Scale());
   const std::u16string label = kind.kind == ModeKind::kNative  ? u"Native"
                                : kind.kind == ModeKind::kHiDpi ? u"HiDPI"
                                                                : u"Scaled";

@@ -106,7 +106,8 @@ TEST_F(GnomeProgram, ListsSwitchesToHiDpiAndRecordsTheChoice) {
   std::optional<MenuNode> menu = MenuWithDisplays(2);
   ASSERT_TRUE(menu);
   const MenuNode& first = *DisplaySubmenus(*menu)[0];
-  EXPECT_EQ(first.label, "Built-in display");
+  // Mutter names both virtual monitors so: the menu tells them apart by their connectors.
+  EXPECT_EQ(first.label, "Built-in display (LVDS1)");
   for (const char* title : {"1920x1080 - Native @ 60 Hz", "960x540 - HiDPI @ 60 Hz",
                             "1280x720 - Native @ 60 Hz", "1024x768 - Native @ 60 Hz"}) {
     EXPECT_NE(ItemIn(first, title), nullptr) << title << " missing in\n"

@@ -13,26 +13,19 @@
 namespace qozvar {
 namespace {
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0xF];
-  }
-  return text;
-}
-
 TEST(KdeCompositorTest, TheEdidADeviceSendsNamesTheDisplayAndMakesItsId) {
   const std::vector<std::uint8_t> edid = MakeEdid({.name = "Acme Retina"});
   testing::CompositorSession session;
   ASSERT_TRUE(session.Start(
-      {"output eDP-1 modes=2560x1600@60000 make=Acme model=Panel edid=" + Hex(edid)}));
+      {"output eDP-1 modes=2560x1600@60000 make=Acme model=Panel edid=" + HexOf(edid)}));
   std::vector<DisplayId> ids;
   ASSERT_EQ(session.services->GetActiveDisplayList(8, ids), 0);
   ASSERT_EQ(ids.size(), 1u);
   EXPECT_EQ(session.services->ScreenName(ids[0]), "Acme Retina");
-  EXPECT_EQ(ids[0], DisplayIdFor(IdentityFromEdid(EdidIdentityOf(edid), "eDP-1")));
+  EXPECT_EQ(ids[0], DisplayIdFor(IdentityFromEdid(edid, "eDP-1")));
+  // The id earlier releases gave it, under which its recent modes may still be kept.
+  EXPECT_EQ(session.services->FormerId(ids[0]),
+            FormerDisplayIdFor(FormerIdentityFromEdid(EdidIdentityOf(edid), "eDP-1")));
 }
 
 }  // namespace

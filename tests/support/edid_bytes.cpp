@@ -34,17 +34,33 @@ std::vector<std::uint8_t> MakeEdid(const EdidContent& content) {
     edid[at + 1] = 0x3A;
   }
   if (content.name_slot >= 0) PutNameDescriptor(edid, content.name_slot, content.name);
+  if (!content.serial_text.empty()) PutTextDescriptor(edid, 2, 0xFF, content.serial_text);
   SetChecksum(edid);
   return edid;
 }
 
 void PutNameDescriptor(std::vector<std::uint8_t>& edid, int slot, const std::string& text) {
+  PutTextDescriptor(edid, slot, 0xFC, text);
+}
+
+void PutTextDescriptor(std::vector<std::uint8_t>& edid, int slot, std::uint8_t tag,
+                       const std::string& text) {
   const auto at = edid.begin() + 54 + 18 * static_cast<long>(slot);
   std::fill(at, at + 18, 0);
-  at[3] = 0xFC;
+  at[3] = tag;
   std::fill(at + 5, at + 18, 0x20);
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), 13), at + 5);
   SetChecksum(edid);
+}
+
+std::string HexOf(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
 }
 
 }  // namespace qozvar

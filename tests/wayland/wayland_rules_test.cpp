@@ -40,8 +40,9 @@ TEST(WaylandOutputNames, AValidEdidGivesTheIdentityTheX11BackEndUses) {
   Output output = Named("DP-1", "Dell", "U2720Q");
   output.eisa_id = "DEL";
   output.edid = MakeEdid({.name = "DELL U2720Q"});
-  const auto edid = EdidIdentityOf(output.edid);
-  EXPECT_EQ(DisplayIdFor(IdentityOf(output)), DisplayIdFor(IdentityFromEdid(edid, "DP-1")));
+  EXPECT_EQ(DisplayIdFor(IdentityOf(output)), DisplayIdFor(IdentityFromEdid(output.edid, "DP-1")));
+  EXPECT_EQ(FormerDisplayIdFor(FormerIdentityOf(output)),
+            FormerDisplayIdFor(FormerIdentityFromEdid(EdidIdentityOf(output.edid), "DP-1")));
 
   output.edid.clear();
   output.serial_number = "CN123";
@@ -52,6 +53,12 @@ TEST(WaylandOutputNames, AValidEdidGivesTheIdentityTheX11BackEndUses) {
   EXPECT_EQ(reported.connector, "DP-1");
   output.eisa_id.clear();  // wlroots tells no manufacturer code: the make stands for it
   EXPECT_EQ(IdentityOf(output).vendor, "Dell");
+  EXPECT_EQ(FormerIdentityOf(output).vendor, "Dell");
+  output.make = "Dell Inc.";  // wlroots' full name, which hwdata's table maps to its code
+  if (ManufacturerCodes::System().CodeOf("Dell Inc.")) {
+    EXPECT_EQ(IdentityOf(output).vendor, "DEL");
+    EXPECT_EQ(FormerIdentityOf(output).vendor, "Dell Inc.");
+  }
 }
 
 const OutputMode k720{1280, 720, 60000};

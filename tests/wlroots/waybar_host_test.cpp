@@ -23,7 +23,7 @@
 #include "desktop_session.h"
 #include "e2e_fixture.h"
 #include "icon_on_panel.h"
-#include "wlroots/sway_rig.h"
+#include "wlroots/wlroots_rig.h"
 
 namespace qozvar {
 namespace {
@@ -33,7 +33,7 @@ using e2e::CommandResult;
 using e2e::Environment;
 using e2e::TrayProgram;
 using e2e::WaitUntil;
-using testing::SwayRig;
+using testing::WlrootsRig;
 
 constexpr int kBarHeight = 28;
 constexpr int kOutputWidth = 1920;
@@ -44,7 +44,7 @@ class WaybarHost : public ::testing::Test {
  protected:
   void SetUp() override {
     // On Xvfb, so that the X server's pointer can click in the output's window.
-    rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1, .on_x11 = true});
+    rig_ = std::make_unique<WlrootsRig>(testing::WlrootsRigOptions{.outputs = 1, .on_x11 = true});
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_TRUE(rig_->Swaymsg("-- output X11-1 mode --custom 1920x1080@60Hz"));
     environment_ = e2e::ProgramEnvironment(rig_->Environment());
@@ -97,7 +97,7 @@ class WaybarHost : public ::testing::Test {
     EXPECT_EQ(click.exit_status, 0) << click.output;
   }
 
-  std::unique_ptr<SwayRig> rig_;
+  std::unique_ptr<WlrootsRig> rig_;
   Environment environment_;
   std::optional<QDBusConnection> bus_;
   std::unique_ptr<TrayProgram> waybar_;
@@ -247,7 +247,7 @@ TEST_F(WaybarHost, ShowsTheIconOpensItsMenuBesideItAndSwitchesAModeThroughIt) {
       << desktop::MenuToText(*ours).toStdString();
   Click(QPoint(submenu.center().x(), mode_rows[static_cast<std::size_t>(hidpi - labels.begin())]));
   EXPECT_TRUE(WaitUntil([&] {
-    for (const testing::SwayOutput& output : rig_->Outputs()) {
+    for (const testing::WlrootsOutput& output : rig_->Outputs()) {
       if (output.name == "X11-1") return output.scale == 2;
     }
     return false;

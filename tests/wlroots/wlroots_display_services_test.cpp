@@ -12,19 +12,19 @@
 #include "platform/wayland/wayland_display_services.h"
 #include "platform/wlroots/output_manager_client.h"
 #include "wayland/services_fixture.h"
-#include "wlroots/sway_rig.h"
+#include "wlroots/wlroots_rig.h"
 
 namespace qozvar {
 namespace {
 
-using testing::SwayOutput;
-using testing::SwayRig;
-using testing::SwayRigOptions;
+using testing::WlrootsOutput;
+using testing::WlrootsRig;
+using testing::WlrootsRigOptions;
 
 class WlrootsDisplayServicesTest : public testing::WaylandServicesFixture {
  protected:
-  void Start(const SwayRigOptions& options = {}) {
-    rig_ = std::make_unique<SwayRig>(options);
+  void Start(const WlrootsRigOptions& options = {}) {
+    rig_ = std::make_unique<WlrootsRig>(options);
     ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
     ASSERT_NO_FATAL_FAILURE(Reconnect()) << rig_->Log();
   }
@@ -34,14 +34,14 @@ class WlrootsDisplayServicesTest : public testing::WaylandServicesFixture {
         wayland::WaylandConnection::Open(rig_->SocketPath().c_str())));
   }
 
-  std::optional<SwayOutput> SwayOutputNamed(const std::string& name) {
-    for (const SwayOutput& output : rig_->Outputs()) {
+  std::optional<WlrootsOutput> SwayOutputNamed(const std::string& name) {
+    for (const WlrootsOutput& output : rig_->Outputs()) {
       if (output.name == name) return output;
     }
     return std::nullopt;
   }
 
-  std::unique_ptr<SwayRig> rig_;
+  std::unique_ptr<WlrootsRig> rig_;
 };
 
 TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
@@ -49,10 +49,10 @@ TEST_F(WlrootsDisplayServicesTest, TheCatalogueIsWhatSwaymsgReports) {
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-2 mode --custom 1024x768@30Hz scale 2"));
   Reconnect();  // the first state read already has the custom mode
 
-  const std::vector<SwayOutput> outputs = rig_->Outputs();
+  const std::vector<WlrootsOutput> outputs = rig_->Outputs();
   const std::vector<DisplayId> ids = Ids();
   ASSERT_EQ(ids.size(), outputs.size());
-  for (const SwayOutput& output : outputs) {
+  for (const WlrootsOutput& output : outputs) {
     SCOPED_TRACE(output.name);
     const std::optional<DisplayId> id = IdOf(output.name);
     ASSERT_TRUE(id);

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 #include "dbus_menu.h"
 #include "desktop_session.h"
 #include "e2e_fixture.h"
-#include "wlroots/sway_rig.h"
+#include "wlroots/wlroots_rig.h"
 
 namespace qozvar {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 using e2e::Environment;
 using e2e::TrayProgram;
 using e2e::WaitUntil;
-using testing::SwayOutput;
-using testing::SwayRig;
+using testing::WlrootsOutput;
+using testing::WlrootsRig;
 
 constexpr const char* kDisplay = "headless headless";  // make and model of sway's outputs
 constexpr const char* kHiDpi = "960x540 - HiDPI @ 60 Hz";
@@ -31,10 +32,17 @@ class WlrootsProgramTest : public ::testing::Test {
   void SetUp() override { StartRig(); }
 
   // A fresh sway, and the watcher and bus connection on it.
-  void StartRig() {
-    rig_ = std::make_unique<SwayRig>(testing::SwayRigOptions{.outputs = 1});
-    ASSERT_TRUE(rig_->started()) << "sway did not start; see " << rig_->folder();
-    ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
+  void StartRig(testing::WlrootsCompositor compositor = testing::WlrootsCompositor::kSway) {
+    StopAll();
+    rig_ = std::make_unique<WlrootsRig>(
+        testing::WlrootsRigOptions{.outputs = 1, .compositor = compositor});
+    ASSERT_TRUE(rig_->started()) << "the compositor did not start; see " << rig_->folder();
+    if (compositor == testing::WlrootsCompositor::kSway) {
+      ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 mode --custom 1920x1080@60Hz"));
+    } else {
+      ASSERT_EQ(rig_->Run("wlr-randr --output HEADLESS-1 --custom-mode 1920x1080@60Hz && echo ok"),
+                "ok\n");
+    }
     environment_ = e2e::ProgramEnvironment(rig_->Environment());
     environment_["QT_QPA_PLATFORM"] = "wayland";
     // Qt's tray registers only when a watcher is there at its first tray call.
@@ -83,8 +91,9 @@ class WlrootsProgramTest : public ::testing::Test {
     ASSERT_TRUE(desktop::ClickItem(*bus_, *address_, item->id));
   }
 
-  double SwayScale() {
-    for (const SwayOutput& output : rig_->Outputs()) {
+  // HEADLESS-1's scale as swaymsg (or, on phoc, wlr-randr) reports it.
+  double Headless1Scale() {
+    for (const WlrootsOutput& output : rig_->Outputs()) {
       if (output.name == "HEADLESS-1") return output.scale;
     }
     return 0;
@@ -104,16 +113,20 @@ class WlrootsProgramTest : public ::testing::Test {
     return hidpi != nullptr && hidpi->checked();
   }
 
-  int DisplaySubmenus() {
+  // Submenus named so; sway's outputs share a make and model, so two of them are told apart
+  // by their connectors.
+  int DisplaySubmenus(const std::vector<QString>& names) {
     const std::optional<desktop::MenuNode> menu = Menu();
     int count = 0;
     if (menu) {
-      for (const desktop::MenuNode& item : menu->children) count += item.label == kDisplay;
+      for (const desktop::MenuNode& item : menu->children) {
+        count += std::ranges::count(names, item.label) > 0 ? 1 : 0;
+      }
     }
     return count;
   }
 
-  std::unique_ptr<SwayRig> rig_;
+  std::unique_ptr<WlrootsRig> rig_;
   Environment environment_;
   std::unique_ptr<TrayProgram> watcher_;
   std::unique_ptr<TrayProgram> program_;
@@ -130,7 +143,7 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   EXPECT_TRUE(native->checked());
 
   Choose({kDisplay, kHiDpi});
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   ASSERT_TRUE(WaitUntil([&] {
     menu = Menu();
     const desktop::MenuNode* hidpi = menu ? Item(*menu, {kDisplay, kHiDpi}) : nullptr;
@@ -138,7 +151,10 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   })) << (menu ? desktop::MenuToText(*menu).toStdString() : "");
 
   ASSERT_TRUE(rig_->Swaymsg("create_output"));
-  EXPECT_TRUE(WaitUntil([&] { return DisplaySubmenus() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return DisplaySubmenus({"headless headless (HEADLESS-1)", "headless headless (HEADLESS-2)"}) ==
+           2;
+  }));
 }
 
 // `set` without --confirm asks nothing and records at once, as a script needs.
@@ -147,15 +163,33 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   const e2e::CommandResult set =
       e2e::RunCommand({QOZVAR_E2E_PROGRAM, "set", kDisplay, "960x540:HiDPI"}, environment_);
   ASSERT_EQ(set.exit_status, 0) << set.output;
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   EXPECT_EQ(ProgramWindows(), 0);
   Choose({"Quit"});
   EXPECT_EQ(program_->WaitForExit(), 0);
 
   ASSERT_TRUE(rig_->Swaymsg("-- output HEADLESS-1 scale 1"));  // someone puts it back
-  ASSERT_EQ(SwayScale(), 1);
+  ASSERT_EQ(Headless1Scale(), 1);
   Launch();
-  EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
+}
+
+// phoc, a second wlroots compositor: `set` switches its output to HiDPI through the tray, and
+// the next launch restores it after someone put it back.
+TEST_F(WlrootsProgramTest, OnPhocASetChoiceIsRestoredAtTheNextLaunch) {
+  StartRig(testing::WlrootsCompositor::kPhoc);
+  Launch();
+  const e2e::CommandResult set =
+      e2e::RunCommand({QOZVAR_E2E_PROGRAM, "set", kDisplay, "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; })) << rig_->Log();
+  Choose({"Quit"});
+  EXPECT_EQ(program_->WaitForExit(), 0);
+
+  ASSERT_EQ(rig_->Run("wlr-randr --output HEADLESS-1 --scale 1 && echo ok"), "ok\n");
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 1; }));
+  Launch();
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
 }
 
 // The compositor answers a change later, from the loop: the revert after the countdown and the
@@ -163,10 +197,10 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
 TEST_F(WlrootsProgramTest, ANewModeLeftUnansweredComesBackAfterTheCountdown) {
   Launch();
   Choose({kDisplay, kHiDpi});
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
   EXPECT_TRUE(WaitUntil([&] { return HiDpiChecked(); }));
-  EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 1; }, std::chrono::seconds(15 + 5)));
+  EXPECT_TRUE(WaitUntil([&] { return Headless1Scale() == 1; }, std::chrono::seconds(15 + 5)));
   EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 0; }));
   EXPECT_TRUE(WaitUntil([&] { return !HiDpiChecked(); }));
 }
@@ -174,11 +208,11 @@ TEST_F(WlrootsProgramTest, ANewModeLeftUnansweredComesBackAfterTheCountdown) {
 TEST_F(WlrootsProgramTest, AQuitRequestWhileItAsksRevertsFirstWithinASecond) {
   Launch();
   Choose({kDisplay, kHiDpi});
-  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return Headless1Scale() == 2; }));
   ASSERT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
   kill(program_->pid(), SIGTERM);
   EXPECT_EQ(program_->WaitForExit(std::chrono::milliseconds(1000)), 0) << program_->Log();
-  EXPECT_EQ(SwayScale(), 1);
+  EXPECT_EQ(Headless1Scale(), 1);
 }
 
 // Which of the program's two connections to sway hears of its end first varies from run to run,

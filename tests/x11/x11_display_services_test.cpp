@@ -272,6 +272,33 @@ TEST_F(X11DisplayServicesTest, SwitchesAModeAsXrandrThenReports) {
   EXPECT_EQ(Switch(*services_, id, small), ChangeAnswer::kApplied);
 }
 
+// A turned output lists its modes as a person sees them (portrait) and is switched by them.
+// Xorg's dummy driver (as Xvfb) offers no rotation: the test runs on servers that do.
+TEST_F(X11DisplayServicesTest, ListsATurnedOutputsModesTurned) {
+  const DisplayId id = Ids()[0];
+  if (!server_.Run("xrandr --output DUMMY0 --rotate left")) {
+    GTEST_SKIP() << "this X server cannot turn its outputs";
+  }
+  ProcessEventsUntil(
+      [&] {
+        const ModeHandle current = services_->CopyDisplayMode(id);
+        return current != nullptr && current->Width() == 1080;
+      },
+      std::chrono::seconds(5));
+  const ModeHandle current = services_->CopyDisplayMode(id);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Width(), 1080);
+  EXPECT_EQ(current->Height(), 1920);
+  EXPECT_EQ(FindMode(id, 1024, 768), nullptr);
+  const ModeHandle small = FindMode(id, 768, 1024);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->PixelHeight(), 1024);
+  EXPECT_EQ(Switch(*services_, id, small), ChangeAnswer::kApplied);
+  const XrandrReport report = Xrandr();
+  EXPECT_EQ(report.screen_width, 768);
+  EXPECT_EQ(report.screen_height, 1024);
+}
+
 TEST_F(X11DisplayServicesTest, SwitchOfTheLeftDisplayMovesTheRightOneWithItsEdge) {
   AddOutput("DUMMY1", "1280x720");
   const DisplayId left = Ids()[0];

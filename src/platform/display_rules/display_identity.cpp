@@ -80,18 +80,10 @@ std::string HexText(std::uint32_t value, int digits) {
   return hex;
 }
 
-}  // namespace
-
-DisplayId DisplayIdFor(const DisplayIdentity& identity) {
+// The texts hashed after the three fields, or before nothing when there is no monitor.
+DisplayId HashTexts(const DisplayIdentity& identity) {
   Fnv1a hash;
-  const std::optional<std::uint32_t> manufacturer = ManufacturerNumber(identity.vendor);
-  const std::optional<std::uint32_t> product = HexNumber(identity.product, 4);
-  const std::optional<std::uint32_t> serial = HexNumber(identity.serial, 8);
-  if (manufacturer && product && serial) {
-    hash.AddLittleEndian(*manufacturer, 2);
-    hash.AddLittleEndian(*product, 2);
-    hash.AddLittleEndian(*serial, 4);
-  } else if (!identity.vendor.empty() || !identity.product.empty() || !identity.serial.empty()) {
+  if (!identity.vendor.empty() || !identity.product.empty() || !identity.serial.empty()) {
     for (const std::string* text : {&identity.vendor, &identity.product, &identity.serial}) {
       hash.Add(*text);
       hash.Add(std::uint8_t{0});
@@ -101,7 +93,51 @@ DisplayId DisplayIdFor(const DisplayIdentity& identity) {
   return hash.NonZero();
 }
 
-DisplayIdentity IdentityFromEdid(const std::optional<EdidIdentity>& edid, std::string connector) {
+std::vector<DisplayId> DistinctIds(std::span<const DisplayIdentity> identities,
+                                   DisplayId (*id_for)(const DisplayIdentity&)) {
+  std::vector<DisplayId> ids;
+  ids.reserve(identities.size());
+  for (const DisplayIdentity& identity : identities) ids.push_back(id_for(identity));
+  MakeDisplayIdsDistinct(ids);
+  return ids;
+}
+
+}  // namespace
+
+DisplayId DisplayIdFor(const DisplayIdentity& identity) {
+  DisplayIdentity spelt = identity;
+  if (const auto manufacturer = ManufacturerNumber(identity.vendor)) {
+    spelt.vendor = ManufacturerText(static_cast<std::uint16_t>(*manufacturer));
+  }
+  if (const auto product = HexNumber(identity.product, 4)) spelt.product = HexText(*product, 4);
+  if (const auto serial = HexNumber(identity.serial, 8)) spelt.serial = HexText(*serial, 8);
+  return HashTexts(spelt);
+}
+
+DisplayId FormerDisplayIdFor(const DisplayIdentity& identity) {
+  const std::optional<std::uint32_t> manufacturer = ManufacturerNumber(identity.vendor);
+  const std::optional<std::uint32_t> product = HexNumber(identity.product, 4);
+  const std::optional<std::uint32_t> serial = HexNumber(identity.serial, 8);
+  if (!manufacturer || !product || !serial) return HashTexts(identity);
+  Fnv1a hash;
+  hash.AddLittleEndian(*manufacturer, 2);
+  hash.AddLittleEndian(*product, 2);
+  hash.AddLittleEndian(*serial, 4);
+  hash.Add(identity.connector);
+  return hash.NonZero();
+}
+
+DisplayIdentity IdentityFromEdid(std::span<const std::uint8_t> edid, std::string connector) {
+  DisplayIdentity identity = FormerIdentityFromEdid(EdidIdentityOf(edid), std::move(connector));
+  if (std::string name = EdidMonitorName(edid); !name.empty()) identity.product = std::move(name);
+  if (std::string serial = EdidSerialText(edid); !serial.empty()) {
+    identity.serial = std::move(serial);
+  }
+  return identity;
+}
+
+DisplayIdentity FormerIdentityFromEdid(const std::optional<EdidIdentity>& edid,
+                                       std::string connector) {
   DisplayIdentity identity;
   identity.connector = std::move(connector);
   if (edid) {
@@ -110,6 +146,19 @@ DisplayIdentity IdentityFromEdid(const std::optional<EdidIdentity>& edid, std::s
     identity.serial = HexText(edid->serial_number, 8);
   }
   return identity;
+}
+
+DisplayIdentity WithManufacturerCode(DisplayIdentity identity, const ManufacturerCodes& codes) {
+  if (ManufacturerNumber(identity.vendor)) return identity;
+  if (std::optional<std::string> code = codes.CodeOf(identity.vendor)) {
+    identity.vendor = std::move(*code);
+  }
+  return identity;
+}
+
+std::string ProductName(const DisplayIdentity& identity) {
+  if (!ManufacturerNumber(identity.vendor) || HexNumber(identity.product, 4)) return {};
+  return identity.product;
 }
 
 void MakeDisplayIdsDistinct(std::vector<DisplayId>& ids) {
@@ -126,11 +175,11 @@ void MakeDisplayIdsDistinct(std::vector<DisplayId>& ids) {
 }
 
 std::vector<DisplayId> DistinctDisplayIds(std::span<const DisplayIdentity> identities) {
-  std::vector<DisplayId> ids;
-  ids.reserve(identities.size());
-  for (const DisplayIdentity& identity : identities) ids.push_back(DisplayIdFor(identity));
-  MakeDisplayIdsDistinct(ids);
-  return ids;
+  return DistinctIds(identities, DisplayIdFor);
+}
+
+std::vector<DisplayId> DistinctFormerDisplayIds(std::span<const DisplayIdentity> identities) {
+  return DistinctIds(identities, FormerDisplayIdFor);
 }
 
 }  // namespace qozvar

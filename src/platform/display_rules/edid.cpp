@@ -13,6 +13,7 @@ constexpr std::size_t kFirstDescriptor = 54;
 constexpr std::size_t kDescriptorSize = 18;
 constexpr std::size_t kDescriptorCount = 4;
 constexpr std::uint8_t kMonitorNameTag = 0xFC;
+constexpr std::uint8_t kSerialTextTag = 0xFF;
 
 // A display descriptor: bytes 0-1 (pixel clock) 0, byte 2 0, byte 3 the tag, byte 4 0, then
 // 13 bytes of text ended by a line feed and padded with spaces.
@@ -56,16 +57,28 @@ std::optional<EdidIdentity> EdidIdentityOf(std::span<const std::uint8_t> edid) {
   return identity;
 }
 
-std::string EdidMonitorName(std::span<const std::uint8_t> edid) {
+namespace {
+
+// Some monitors leave their first descriptor of a kind blank and fill a later one.
+std::string FirstDescriptorText(std::span<const std::uint8_t> edid, std::uint8_t tag) {
   if (!IsValidEdid(edid)) return {};
   for (std::size_t i = 0; i < kDescriptorCount; ++i) {
     const auto descriptor = edid.subspan(kFirstDescriptor + i * kDescriptorSize, kDescriptorSize);
-    if (!IsDescriptorWithTag(descriptor, kMonitorNameTag)) continue;
-    // Some monitors leave their first name descriptor blank and name themselves in a later one.
-    std::string name = CleanDescriptorText(descriptor.subspan(5));
-    if (!name.empty()) return name;
+    if (!IsDescriptorWithTag(descriptor, tag)) continue;
+    std::string text = CleanDescriptorText(descriptor.subspan(5));
+    if (!text.empty()) return text;
   }
   return {};
+}
+
+}  // namespace
+
+std::string EdidMonitorName(std::span<const std::uint8_t> edid) {
+  return FirstDescriptorText(edid, kMonitorNameTag);
+}
+
+std::string EdidSerialText(std::span<const std::uint8_t> edid) {
+  return FirstDescriptorText(edid, kSerialTextTag);
 }
 
 }  // namespace qozvar

@@ -30,4 +30,8 @@ std::optional<EdidIdentity> EdidIdentityOf(std::span<const std::uint8_t> edid);
 // trailing spaces; "" when there is none.
 std::string EdidMonitorName(std::span<const std::uint8_t> edid);
 
+// The serial text of a valid base block (display descriptor 0xFF), read as the monitor name
+// is; "" when there is none.
+std::string EdidSerialText(std::span<const std::uint8_t> edid);
+
 }  // namespace qozvar

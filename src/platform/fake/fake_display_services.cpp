@@ -204,4 +204,9 @@ std::string FakeDisplayServices::ConnectorName(DisplayId display) {
   return found != nullptr ? found->connector : std::string();
 }
 
+DisplayId FakeDisplayServices::FormerId(DisplayId display) {
+  const FakeDisplay* found = Find(display);
+  return found != nullptr ? found->former_id : 0;
+}
+
 }  // namespace qozvar

@@ -31,6 +31,7 @@ struct FakeDisplay {
   bool modes_unavailable = false;              // the mode list cannot be read at all
   std::string connector = {};                  // "" when unknown
   bool lit = true;  // false: connected, showing nothing (UnlitDisplays), until a restore lights it
+  DisplayId former_id = 0;                     // the id releases before this one gave; 0: none
 };
 
 // One display's part of a change asked for, with the answer the whole request got (nullopt
@@ -100,6 +101,7 @@ class FakeDisplayServices final : public DisplayServices {
   bool IsBuiltin(DisplayId display) override;
   std::string ScreenName(DisplayId display) override;
   std::string ConnectorName(DisplayId display) override;
+  DisplayId FormerId(DisplayId display) override;
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;

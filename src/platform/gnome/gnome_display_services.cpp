@@ -13,8 +13,10 @@ namespace {
 
 struct ShownMonitor {
   DisplayId id = 0;
-  std::size_t monitor = 0;  // in mutter::State::monitors
-  double scale = 1;         // of the logical monitor that shows it
+  DisplayId former_id = 0;      // as releases before this one gave it
+  std::size_t monitor = 0;      // in mutter::State::monitors
+  double scale = 1;             // of the logical monitor that shows it
+  std::uint32_t transform = 0;  // of that logical monitor
 };
 
 // A request in flight: what it asked, by display, so that it can be planned again.
@@ -45,19 +47,23 @@ struct GnomeDisplayServices::State {
                          [&](const mutter::Monitor& monitor) { return monitor.spec == spec; });
         if (found == mutter->monitors.end()) continue;
         identities.push_back({spec.vendor, spec.product, spec.serial, spec.connector});
-        shown.push_back(
-            {0, static_cast<std::size_t>(found - mutter->monitors.begin()), logical.scale});
+        shown.push_back({0, 0, static_cast<std::size_t>(found - mutter->monitors.begin()),
+                         logical.scale, logical.transform});
       }
     }
     const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
-    for (std::size_t i = 0; i < shown.size(); ++i) shown[i].id = ids[i];
+    const std::vector<DisplayId> former_ids = DistinctFormerDisplayIds(identities);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      shown[i].id = ids[i];
+      shown[i].former_id = former_ids[i] != ids[i] ? former_ids[i] : 0;
+    }
   }
 
-  const mutter::Monitor* Find(DisplayId display, double* scale = nullptr) {
+  const mutter::Monitor* Find(DisplayId display, const ShownMonitor** shown_as = nullptr) {
     if (!mutter) Refresh();
     for (const ShownMonitor& entry : shown) {
       if (entry.id != display) continue;
-      if (scale != nullptr) *scale = entry.scale;
+      if (shown_as != nullptr) *shown_as = &entry;
       return &mutter->monitors[entry.monitor];
     }
     return nullptr;
@@ -141,16 +147,18 @@ int GnomeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
 }
 
 ModeHandle GnomeDisplayServices::CopyDisplayMode(DisplayId display) {
-  double scale = 1;
-  const mutter::Monitor* monitor = state_->Find(display, &scale);
-  return monitor != nullptr ? mutter::CurrentScaledMode(*monitor, scale) : nullptr;
+  const ShownMonitor* shown = nullptr;
+  const mutter::Monitor* monitor = state_->Find(display, &shown);
+  return monitor != nullptr ? mutter::CurrentScaledMode(*monitor, shown->scale, shown->transform)
+                            : nullptr;
 }
 
 std::optional<ModeArray> GnomeDisplayServices::CopyAllDisplayModes(DisplayId display,
                                                                    const ModeListOptions*) {
-  const mutter::Monitor* monitor = state_->Find(display);
+  const ShownMonitor* shown = nullptr;
+  const mutter::Monitor* monitor = state_->Find(display, &shown);
   if (monitor == nullptr) return std::nullopt;
-  return mutter::ScaledModes(*monitor);
+  return mutter::ScaledModes(*monitor, shown->transform);
 }
 
 bool GnomeDisplayServices::IsBuiltin(DisplayId display) {
@@ -158,9 +166,21 @@ bool GnomeDisplayServices::IsBuiltin(DisplayId display) {
   return monitor != nullptr && monitor->is_builtin;
 }
 
+// Mutter's product is the EDID's monitor name when it has one: the name every other back end
+// shows; its display name ("Dell Inc. 24\"") is for a monitor without one.
 std::string GnomeDisplayServices::ScreenName(DisplayId display) {
   const mutter::Monitor* monitor = state_->Find(display);
-  return monitor != nullptr ? monitor->display_name : "";
+  if (monitor == nullptr) return "";
+  std::string name = ProductName({monitor->spec.vendor, monitor->spec.product, "", ""});
+  return !name.empty() ? name : monitor->display_name;
+}
+
+DisplayId GnomeDisplayServices::FormerId(DisplayId display) {
+  if (!state_->mutter) state_->Refresh();
+  for (const ShownMonitor& entry : state_->shown) {
+    if (entry.id == display) return entry.former_id;
+  }
+  return 0;
 }
 
 std::string GnomeDisplayServices::ConnectorName(DisplayId display) {

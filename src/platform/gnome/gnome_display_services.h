@@ -27,6 +27,7 @@ class GnomeDisplayServices final : public DisplayServices {
                                                const ModeListOptions* options) override;
   bool IsBuiltin(DisplayId display) override;
   std::string ScreenName(DisplayId display) override;
+  DisplayId FormerId(DisplayId display) override;
   std::string ConnectorName(DisplayId display) override;
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;

@@ -7,11 +7,12 @@
 
 namespace qozvar::mutter {
 
-// In Mutter's order, each mode's scales in the order listed; the key is Mutter's mode id.
-ModeArray ScaledModes(const Monitor& monitor);
+// In Mutter's order, each mode's scales in the order listed; the key is Mutter's mode id. The
+// sizes are turned as the logical monitor's transform turns them.
+ModeArray ScaledModes(const Monitor& monitor, std::uint32_t transform);
 
 // The current mode at `scale`, the scale of the logical monitor that shows it; null when no
 // mode is current.
-ModeHandle CurrentScaledMode(const Monitor& monitor, double scale);
+ModeHandle CurrentScaledMode(const Monitor& monitor, double scale, std::uint32_t transform);
 
 }  // namespace qozvar::mutter

@@ -1,6 +1,6 @@
 #include "platform/qt/qt_user_defaults.h"
 
-#include <QLocale>
+#include "services/preferred_languages.h"
 
 namespace qozvar {
 
@@ -23,13 +23,12 @@ void QtUserDefaults::Synchronize() { settings_->sync(); }
 
 std::string QtUserDefaults::FilePath() const { return settings_->fileName().toStdString(); }
 
+// The locale's variables, read as a command run without the tray reads them, so that both
+// choose one language.
 std::optional<std::vector<std::optional<std::string>>> QtUserDefaults::PreferredLanguages() {
-  const QStringList languages = QLocale::system().uiLanguages();
-  if (languages.isEmpty()) return std::nullopt;
-  std::vector<std::optional<std::string>> list;
-  list.reserve(static_cast<std::size_t>(languages.size()));
-  for (const QString& language : languages) list.emplace_back(language.toStdString());
-  return list;
+  std::vector<std::optional<std::string>> languages = PreferredLanguagesFromEnvironment();
+  if (languages.empty()) return std::nullopt;
+  return languages;
 }
 
 }  // namespace qozvar

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/display_rules/layout_planner.h"
+
 namespace qozvar::wayland {
 
 namespace {
@@ -16,10 +18,12 @@ std::string KeyOf(const OutputMode& mode, double scale) {
 
 }  // namespace
 
-WaylandDisplayMode::WaylandDisplayMode(std::string connector, const OutputMode& mode, double scale)
+WaylandDisplayMode::WaylandDisplayMode(const Output& output, const OutputMode& mode, double scale)
     : DisplayMode(mode.pixel_width, mode.pixel_height, mode.refresh_millihertz / 1000.0, scale,
-                  KeyOf(mode, scale)),
-      connector_(std::move(connector)),
+                  KeyOf(mode, scale),
+                  TransformSwapsWidthAndHeight(output.transform) ? Orientation::kQuarterTurned
+                                                                 : Orientation::kAsListed),
+      connector_(output.connector),
       mode_(mode) {}
 
 }  // namespace qozvar::wayland

@@ -11,8 +11,9 @@ namespace qozvar::wayland {
 
 class WaylandDisplayMode final : public DisplayMode {
  public:
-  // The key: "1920x1080@60000/1.25", written the same in every locale.
-  WaylandDisplayMode(std::string connector, const OutputMode& mode, double scale);
+  // The key: "1920x1080@60000/1.25", written the same in every locale; the sizes are turned
+  // with the output's transform.
+  WaylandDisplayMode(const Output& output, const OutputMode& mode, double scale);
 
   const std::string& Connector() const { return connector_; }
   const OutputMode& Mode() const { return mode_; }

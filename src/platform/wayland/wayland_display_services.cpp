@@ -72,8 +72,13 @@ WaylandDisplayServices::~WaylandDisplayServices() = default;
 void WaylandDisplayServices::Refresh() {
   outputs_ = protocol_->Outputs();
   std::vector<DisplayIdentity> identities;
-  for (const Output& output : outputs_) identities.push_back(IdentityOf(output));
+  std::vector<DisplayIdentity> former_identities;
+  for (const Output& output : outputs_) {
+    identities.push_back(IdentityOf(output));
+    former_identities.push_back(FormerIdentityOf(output));
+  }
   ids_ = DistinctDisplayIds(identities);
+  former_ids_ = DistinctFormerDisplayIds(former_identities);
 }
 
 const Output* WaylandDisplayServices::Find(DisplayId display) const {
@@ -98,7 +103,7 @@ ModeHandle WaylandDisplayServices::CopyDisplayMode(DisplayId display) {
   const Output* output = Find(display);
   const OutputMode* current = output != nullptr ? CurrentMode(*output) : nullptr;
   if (current == nullptr) return nullptr;
-  return std::make_shared<WaylandDisplayMode>(output->connector, *current, output->scale);
+  return std::make_shared<WaylandDisplayMode>(*output, *current, output->scale);
 }
 
 std::optional<ModeArray> WaylandDisplayServices::CopyAllDisplayModes(DisplayId display,
@@ -111,7 +116,7 @@ std::optional<ModeArray> WaylandDisplayServices::CopyAllDisplayModes(DisplayId d
     if (mode.pixel_width < 1 || mode.pixel_height < 1) continue;
     for (const double scale : OfferedScales(mode.pixel_width, mode.pixel_height, output->scale,
                                             output->current_mode == i)) {
-      modes.push_back(std::make_shared<WaylandDisplayMode>(output->connector, mode, scale));
+      modes.push_back(std::make_shared<WaylandDisplayMode>(*output, mode, scale));
     }
   }
   return modes;
@@ -125,6 +130,13 @@ bool WaylandDisplayServices::IsBuiltin(DisplayId display) {
 std::string WaylandDisplayServices::ScreenName(DisplayId display) {
   const Output* output = Find(display);
   return output != nullptr ? ScreenNameOf(*output) : "";
+}
+
+DisplayId WaylandDisplayServices::FormerId(DisplayId display) {
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (ids_[i] == display && former_ids_[i] != display) return former_ids_[i];
+  }
+  return 0;
 }
 
 std::string WaylandDisplayServices::ConnectorName(DisplayId display) {

@@ -32,6 +32,7 @@ class WaylandDisplayServices final : public DisplayServices {
   bool IsBuiltin(DisplayId display) override;
   std::string ScreenName(DisplayId display) override;
   std::string ConnectorName(DisplayId display) override;
+  DisplayId FormerId(DisplayId display) override;
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;
@@ -55,8 +56,9 @@ class WaylandDisplayServices final : public DisplayServices {
 
   std::unique_ptr<WaylandConnection> connection_;  // outlives protocol_, declared before it
   std::unique_ptr<OutputProtocol> protocol_;
-  std::vector<Output> outputs_;  // as of the last events read
-  std::vector<DisplayId> ids_;   // one per output
+  std::vector<Output> outputs_;        // as of the last events read
+  std::vector<DisplayId> ids_;         // one per output
+  std::vector<DisplayId> former_ids_;  // one per output, as releases before this one gave
   ReconfigurationCallback callback_;
   std::unique_ptr<Pending> pending_;
 };

@@ -9,9 +9,9 @@ const OutputMode* CurrentMode(const Output& output) {
   return &output.modes[*output.current_mode];
 }
 
-DisplayIdentity IdentityOf(const Output& output) {
-  if (const auto edid = EdidIdentityOf(output.edid))
-    return IdentityFromEdid(edid, output.connector);
+namespace {
+
+DisplayIdentity ReportedIdentity(const Output& output) {
   return DisplayIdentity{
       .vendor = !output.eisa_id.empty() ? output.eisa_id : output.make,
       .product = output.model,
@@ -20,8 +20,21 @@ DisplayIdentity IdentityOf(const Output& output) {
   };
 }
 
+}  // namespace
+
+DisplayIdentity IdentityOf(const Output& output) {
+  if (IsValidEdid(output.edid)) return IdentityFromEdid(output.edid, output.connector);
+  return WithManufacturerCode(ReportedIdentity(output), ManufacturerCodes::System());
+}
+
+DisplayIdentity FormerIdentityOf(const Output& output) {
+  if (const auto edid = EdidIdentityOf(output.edid))
+    return FormerIdentityFromEdid(edid, output.connector);
+  return ReportedIdentity(output);
+}
+
 std::string ScreenNameOf(const Output& output) {
-  if (std::string name = EdidMonitorName(output.edid); !name.empty()) return name;
+  if (std::string name = ProductName(IdentityOf(output)); !name.empty()) return name;
   std::string name = output.make;
   if (!name.empty() && !output.model.empty()) name += ' ';
   name += output.model;

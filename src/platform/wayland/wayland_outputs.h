@@ -43,10 +43,15 @@ struct Output {
 // The output's current mode, or null.
 const OutputMode* CurrentMode(const Output& output);
 
-// From the EDID when it is valid (so a monitor keeps the id the X11 back end gives it), else
-// from the manufacturer code (or the make), the model and the serial number.
+// From the EDID when it is valid, else from the manufacturer code (or the make, a full name
+// mapped back to its code), the model and the serial number: the identity the X11 and GNOME
+// back ends read for the same monitor.
 DisplayIdentity IdentityOf(const Output& output);
-// The EDID's monitor name, else make and model, else the description, else the connector.
+// The identity that releases before this one took (FormerDisplayIdFor): the EDID's numbers,
+// else the manufacturer code or make as it came, the model and the serial number.
+DisplayIdentity FormerIdentityOf(const Output& output);
+// The monitor's name (ProductName of its identity), else make and model, else the
+// description, else the connector.
 std::string ScreenNameOf(const Output& output);
 
 }  // namespace qozvar::wayland

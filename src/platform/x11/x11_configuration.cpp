@@ -95,11 +95,12 @@ std::optional<X11Crtc> ReadCrtc(const X11Connection& connection,
 }
 
 // Fills in what identifies the output to the user and to the recent-modes store.
-void DescribeOutput(const X11Connection& connection, X11Output& output,
-                    std::optional<EdidIdentity>& identity) {
+void DescribeOutput(const X11Connection& connection, X11Output& output, DisplayIdentity& identity,
+                    DisplayIdentity& former_identity) {
   const std::vector<std::uint8_t> edid = ReadEdid(connection, output.output);
-  identity = EdidIdentityOf(edid);
-  output.screen_name = EdidMonitorName(edid);
+  identity = IdentityFromEdid(edid, output.connector);
+  former_identity = FormerIdentityFromEdid(EdidIdentityOf(edid), output.connector);
+  output.screen_name = ProductName(identity);
   if (output.screen_name.empty()) output.screen_name = output.connector;
   output.builtin =
       HasPanelConnectorType(connection, output.output) || IsBuiltinConnectorName(output.connector);
@@ -139,6 +140,7 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
 
   auto* const mutable_resources = const_cast<XRRScreenResources*>(&resources);
   std::vector<DisplayIdentity> identities;
+  std::vector<DisplayIdentity> former_identities;
   for (const RROutput id : std::span(resources.outputs, resources.noutput)) {
     const OutputInfo info(XRRGetOutputInfo(connection.display(), mutable_resources, id));
     if (info == nullptr) continue;
@@ -160,6 +162,7 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
       }
       output.crtc = crtc->id;
       output.current_mode = crtc->mode;
+      output.turned = SwapsWidthAndHeight(crtc->rotation);
     } else if (info->connection == RR_Disconnected) {
       continue;
     }
@@ -169,14 +172,16 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
     for (const RRMode mode : std::span(info->modes, info->nmode)) {
       if (std::ranges::find(output.modes, mode) == output.modes.end()) output.modes.push_back(mode);
     }
-    std::optional<EdidIdentity> edid;
-    DescribeOutput(connection, output, edid);
-    identities.push_back(IdentityFromEdid(edid, output.connector));
+    DescribeOutput(connection, output, identities.emplace_back(), former_identities.emplace_back());
     configuration.outputs.push_back(std::move(output));
   }
 
   const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
-  for (std::size_t i = 0; i < ids.size(); ++i) configuration.outputs[i].id = ids[i];
+  const std::vector<DisplayId> former_ids = DistinctFormerDisplayIds(former_identities);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    configuration.outputs[i].id = ids[i];
+    configuration.outputs[i].former_id = former_ids[i];
+  }
   return configuration;
 }
 

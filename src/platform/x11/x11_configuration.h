@@ -34,6 +34,7 @@ struct X11Crtc {
 // no CRTC drives (crtc None), which shows nothing.
 struct X11Output {
   DisplayId id = 0;
+  DisplayId former_id = 0;  // as releases before this one gave it
   RROutput output = None;
   RRCrtc crtc = None;
   RRMode current_mode = None;
@@ -41,6 +42,7 @@ struct X11Output {
   std::string connector;               // "HDMI-1"
   std::string screen_name;             // the monitor's name, else the connector's
   bool builtin = false;
+  bool turned = false;        // its CRTC shows the modes a quarter turned
   std::vector<RRMode> modes;  // in the output's order, each id once
 
   bool Lit() const { return crtc != None; }

@@ -141,7 +141,7 @@ ModeHandle X11DisplayServices::CopyDisplayMode(DisplayId display) {
   if (output == nullptr) return nullptr;
   const X11ModeInfo* info = state_->configuration->FindMode(output->current_mode);
   if (info == nullptr) return nullptr;
-  return std::make_shared<X11DisplayMode>(output->output, *info);
+  return std::make_shared<X11DisplayMode>(*output, *info);
 }
 
 // RandR has no scaled twins of a mode to leave out or add, so the options change nothing.
@@ -153,7 +153,7 @@ std::optional<ModeArray> X11DisplayServices::CopyAllDisplayModes(DisplayId displ
   modes.reserve(output->modes.size());
   for (const RRMode id : output->modes) {
     const X11ModeInfo* info = state_->configuration->FindMode(id);
-    if (info != nullptr) modes.push_back(std::make_shared<X11DisplayMode>(output->output, *info));
+    if (info != nullptr) modes.push_back(std::make_shared<X11DisplayMode>(*output, *info));
   }
   return modes;
 }
@@ -192,6 +192,11 @@ std::string X11DisplayServices::ScreenName(DisplayId display) {
 std::string X11DisplayServices::ConnectorName(DisplayId display) {
   const X11Output* output = state_->Output(display);
   return output != nullptr ? output->connector : std::string();
+}
+
+DisplayId X11DisplayServices::FormerId(DisplayId display) {
+  const X11Output* output = state_->Output(display);
+  return output != nullptr && output->former_id != display ? output->former_id : 0;
 }
 
 }  // namespace qozvar

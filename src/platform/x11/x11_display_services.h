@@ -38,6 +38,7 @@ class X11DisplayServices final : public DisplayServices {
   bool IsBuiltin(DisplayId display) override;
   std::string ScreenName(DisplayId display) override;
   std::string ConnectorName(DisplayId display) override;  // the RandR output's name
+  DisplayId FormerId(DisplayId display) override;
   // Switches at once, so the answer always comes before this returns. A restore lights an
   // unlit output on a free CRTC beside the others (PlanAddedDisplay).
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;

@@ -49,7 +49,7 @@ struct KdeOutputServer::Device {
   void SendState(const Bound& target) const {
     const ProgrammedOutput& output = *Output();
     kde_output_device_v2_send_geometry(target.device, output.x, output.y, 300, 200, 0,
-                                       output.make.c_str(), output.model.c_str(), 0);
+                                       output.make.c_str(), output.model.c_str(), output.transform);
     kde_output_device_v2_send_current_mode(target.device, target.modes[output.current_mode]);
     kde_output_device_v2_send_scale(target.device, wl_fixed_from_double(output.scale));
     kde_output_device_v2_send_enabled(target.device, output.enabled ? 1 : 0);

@@ -80,6 +80,8 @@ bool ReadOption(std::string_view option, ProgrammedOutput& output) {
     return ParseNumber(value, output.current_mode);
   } else if (key == "scale") {
     return ParseNumber(value, output.scale) && output.scale > 0;
+  } else if (key == "transform") {
+    return ParseNumber(value, output.transform) && output.transform >= 0 && output.transform <= 7;
   } else if (key == "at") {
     const auto parts = Split(value, ',');
     return parts.size() == 2 && ParseNumber(parts[0], output.x) && ParseNumber(parts[1], output.y);

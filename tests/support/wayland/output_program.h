@@ -5,6 +5,7 @@
 //   line    = "output" ws NAME (ws option)* | "remove" ws NAME
 //           | "answer" ws ("applied" | "failed" | "cancelled" | "unchanged")
 //   option  = "modes=" mode ("," mode)* | "current=" INDEX | "scale=" NUMBER | "at=" X "," Y
+//           | "transform=" 0..7 (wl_output.transform)
 //           | "make=" WORD | "model=" WORD | "serial=" WORD | "eisa=" WORD | "edid=" HEX
 //           | "disabled"
 //   mode    = WIDTH "x" HEIGHT "@" MILLIHERTZ ["*"]      ("*": preferred)
@@ -39,6 +40,7 @@ struct ProgrammedOutput {
   std::vector<ProgrammedMode> modes;
   std::size_t current_mode = 0;
   double scale = 1;
+  std::int32_t transform = 0;
   std::int32_t x = 0;
   std::int32_t y = 0;
   bool enabled = true;

@@ -79,7 +79,7 @@ struct WlrOutputServer::Manager {
       if (output.enabled) {
         zwlr_output_head_v1_send_current_mode(head, head_modes[output.current_mode]);
         zwlr_output_head_v1_send_position(head, output.x, output.y);
-        zwlr_output_head_v1_send_transform(head, WL_OUTPUT_TRANSFORM_NORMAL);
+        zwlr_output_head_v1_send_transform(head, output.transform);
         zwlr_output_head_v1_send_scale(head, wl_fixed_from_double(output.scale));
       }
       if (version >= 2) {

@@ -3,6 +3,7 @@
 // project's test compositor, and every test run on both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_display_services.h"
 #include "platform/wlroots/output_manager_client.h"
+#include "support/edid_bytes.h"
 #include "support/scratch_folder.h"
 #include "support/wayland/test_compositor_process.h"
 #include "wayland/services_fixture.h"
@@ -72,6 +74,99 @@ TEST_P(WaylandContractTest, ListsEnabledOutputsInOrderWithIdsNamesAndKinds) {
   EXPECT_EQ(services_->ScreenName(12345), "");
   EXPECT_EQ(services_->CopyDisplayMode(12345), nullptr);
   EXPECT_EQ(services_->CopyAllDisplayModes(12345, nullptr), std::nullopt);
+}
+
+// KWin hands over the EDID, wlroots its make, model and serial as read from it: one monitor,
+// one id and one name, which the X11 back end gives it too.
+TEST_P(WaylandContractTest, AMonitorGetsTheIdAndNameOfItsEdidOverEitherProtocol) {
+  const std::vector<std::uint8_t> edid =
+      MakeEdid({.manufacturer_id = 0x1E6D, .serial_number = 0x01010101, .name = "LG TV"});
+  Start({"output HDMI-A-1 modes=3840x2160@60000 make=GSM model=LG_TV serial=0x01010101 edid=" +
+         HexOf(edid)});
+  const auto ids = Ids();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0], DisplayIdFor(IdentityFromEdid(edid, "HDMI-A-1")));
+  EXPECT_EQ(services_->ScreenName(ids[0]), "LG TV");
+}
+
+// A turned display lists its modes as a person sees them (portrait: taller than wide) and is
+// switched by them; the key names the mode as the compositor lists it.
+TEST_P(WaylandContractTest, ListsATurnedOutputsModesTurned) {
+  const struct {
+    int transform;
+    std::vector<std::string> modes;  // Width x Height (pixel width x pixel height) key
+  } cases[] = {
+      {0, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+      {1, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {2, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+      {3, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {5, {"1080x1920 (1080x1920) 1920x1080@60000/1", "720x1280 (720x1280) 1280x720@60000/1"}},
+      {6, {"1920x1080 (1920x1080) 1920x1080@60000/1", "1280x720 (1280x720) 1280x720@60000/1"}},
+  };
+  for (const auto& c : cases) {
+    Start({"output DP-1 modes=1920x1080@60000,1280x720@60000 transform=" +
+               std::to_string(c.transform),
+           "output DP-2 modes=1920x1080@60000 at=" +
+               std::string(c.transform % 2 == 1 ? "1080" : "1920") + ",0"});
+    const auto ids = Ids();
+    ASSERT_EQ(ids.size(), 2u);
+    const auto modes = services_->CopyAllDisplayModes(ids[0], nullptr);
+    ASSERT_TRUE(modes);
+    std::vector<std::string> listed;
+    ModeHandle smaller;
+    for (const ModeHandle& mode : *modes) {
+      if (mode->Scale() != 1) continue;
+      listed.push_back(std::to_string(mode->Width()) + "x" + std::to_string(mode->Height()) + " (" +
+                       std::to_string(mode->PixelWidth()) + "x" +
+                       std::to_string(mode->PixelHeight()) + ") " + mode->Key());
+      if (mode->PixelWidth() < 1080 || mode->PixelHeight() < 1080) smaller = mode;
+    }
+    EXPECT_EQ(listed, c.modes) << c.transform;
+    const ModeHandle current = services_->CopyDisplayMode(ids[0]);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Width(), c.transform % 2 == 1 ? 1080 : 1920) << c.transform;
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_EQ(Change(ids[0], smaller), ChangeAnswer::kApplied) << c.transform;
+    EXPECT_EQ(services_->CopyDisplayMode(ids[0])->Width(), smaller->Width()) << c.transform;
+    // The neighbour follows the turned width.
+    EXPECT_NE(compositor_->Command("state").find("DP-2 enabled 1920x1080@60000 scale=1 at=" +
+                                                 std::to_string(smaller->Width()) + ",0"),
+              std::string::npos)
+        << c.transform << "\n"
+        << compositor_->Command("state");
+  }
+}
+
+// At a fractional scale (150 %), the running mode is listed with the very scale the compositor
+// reports, so that the catalogue classifies it as it classifies the entry seeded from it.
+TEST_P(WaylandContractTest, ListsTheRunningModeAtTheScaleTheCompositorReports) {
+  const char* sizes[] = {"1366x768",  "1920x1080", "1920x1200", "2256x1504", "2560x1440",
+                         "2560x1600", "2880x1800", "3000x2000", "3456x2234", "3840x2160"};
+  for (const char* scale : {"1.25", "1.5", "1.75", "2", "2.25", "2.5", "3"}) {
+    // Five outputs at a time: the services' lists are read eight displays at most.
+    for (std::size_t first = 0; first < std::size(sizes); first += 5) {
+      std::vector<std::string> lines;
+      for (std::size_t i = first; i < first + 5; ++i) {
+        lines.push_back("output DP-" + std::to_string(i + 1) + " modes=" + sizes[i] +
+                        "@60000 scale=" + scale + " at=" + std::to_string(4000 * i) + ",0");
+      }
+      Start(lines);
+      const auto ids = Ids();
+      ASSERT_EQ(ids.size(), 5u) << scale;
+      for (const DisplayId id : ids) {
+        const ModeHandle current = services_->CopyDisplayMode(id);
+        ASSERT_NE(current, nullptr);
+        EXPECT_DOUBLE_EQ(current->Scale(), std::stod(scale)) << current->Key();
+        const auto modes = services_->CopyAllDisplayModes(id, nullptr);
+        ASSERT_TRUE(modes);
+        EXPECT_EQ(
+            std::count_if(modes->begin(), modes->end(),
+                          [&](const ModeHandle& mode) { return mode->Key() == current->Key(); }),
+            1)
+            << current->Key();
+      }
+    }
+  }
 }
 
 TEST_P(WaylandContractTest, OffersEachModeAtNativeHiDpiAndTheCurrentScale) {

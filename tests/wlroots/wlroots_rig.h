@@ -1,5 +1,5 @@
-// A private sway (scripts/sway-rig.sh) for one test, and swaymsg as the independent view of its
-// outputs.
+// A private wlroots compositor for one test: sway (scripts/sway-rig.sh), with swaymsg as the
+// independent view of its outputs, or phoc (scripts/phoc-rig.sh), with wlr-randr.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +11,17 @@
 
 namespace qozvar::testing {
 
-struct SwayRigOptions {
+enum class WlrootsCompositor { kSway, kPhoc };
+
+struct WlrootsRigOptions {
   int outputs = 2;
-  bool on_x11 = false;  // outputs are Xvfb windows and can be removed
+  bool on_x11 = false;  // outputs are Xvfb windows (sway: and can be removed)
+  WlrootsCompositor compositor = WlrootsCompositor::kSway;
 };
 
-// One output as `swaymsg -t get_outputs` reports it.
-struct SwayOutput {
+// One output as `swaymsg -t get_outputs` reports it; wlr-randr (phoc) tells no make, model and
+// serial, and its logical size is the pixel size at the scale.
+struct WlrootsOutput {
   std::string name;
   bool active = false;
   std::int64_t x = 0;  // layout rectangle, logical pixels
@@ -33,16 +37,16 @@ struct SwayOutput {
   std::string serial;
 };
 
-class SwayRig {
+class WlrootsRig {
  public:
-  explicit SwayRig(const SwayRigOptions& options = {});
-  ~SwayRig();
-  SwayRig(const SwayRig&) = delete;
-  SwayRig& operator=(const SwayRig&) = delete;
+  explicit WlrootsRig(const WlrootsRigOptions& options = {});
+  ~WlrootsRig();
+  WlrootsRig(const WlrootsRig&) = delete;
+  WlrootsRig& operator=(const WlrootsRig&) = delete;
 
   bool started() const { return started_; }
   const std::string& folder() const { return folder_.Path(); }
-  std::string Log() const;  // sway's output, for failure messages
+  std::string Log() const;  // the compositor's output, for failure messages
   // The compositor's socket as an absolute path, for a client in this process.
   std::string SocketPath() const;
   // NAME=VALUE pairs a client of the rig runs with (WAYLAND_DISPLAY, XDG_RUNTIME_DIR, bus, HOME).
@@ -53,16 +57,23 @@ class SwayRig {
   std::string Run(const std::string& command, bool* ok = nullptr) const;
   // swaymsg with these arguments (quoted by the caller); true when sway says it succeeded.
   bool Swaymsg(const std::string& arguments) const;
-  std::vector<SwayOutput> Outputs() const;
+  // The outputs as swaymsg (sway) or wlr-randr (phoc) reports them.
+  std::vector<WlrootsOutput> Outputs() const;
   // Ends the rig now (a lost compositor); the destructor then has nothing left to stop.
   void Stop();
-  // Sends sway alone this signal (SIGTERM: its own end; SIGKILL: a crash); its bus stays.
+  // Sends the compositor alone this signal (SIGTERM: its own end; SIGKILL: a crash); its bus
+  // stays.
   void SignalCompositor(int signal) const;
-  // Removes an output of an on_x11 rig by closing its window.
+  // Removes an output of an on_x11 sway rig by closing its window.
   bool CloseOutput(const std::string& name) const;
 
  private:
-  ScratchFolder folder_{"sway"};
+  std::string Script() const;
+  std::string CompositorFile(const std::string& extension) const;  // "sway.log", "phoc.pid"
+  std::vector<WlrootsOutput> WlrRandrOutputs() const;
+
+  WlrootsCompositor compositor_;
+  ScratchFolder folder_{"wlroots"};
   std::map<std::string, std::string> environment_;
   bool started_ = false;
 };
