@@ -82,12 +82,12 @@ TEST_F(AboutBoxTest, ShowsTheProductPlatformCreditsAndMotto) {
 
   ASSERT_EQ(App().Alerts().size(), 1u);
   const AlertRequest& alert = App().Alerts().front();
-  const std::string message_start = "Qoz-Var v2.00\n(";
+  const std::string message_start = "Qoz-Var v2.10\n(";
   EXPECT_EQ(alert.message.substr(0, message_start.size()), message_start);
   EXPECT_EQ(alert.message.back(), ')');
   EXPECT_EQ(alert.message.find('\n', message_start.size()), std::string::npos);
 #if defined(__linux__) && defined(__x86_64__)
-  EXPECT_EQ(alert.message, "Qoz-Var v2.00\n(Linux x86_64)");
+  EXPECT_EQ(alert.message, "Qoz-Var v2.10\n(Linux x86_64)");
 #endif
   EXPECT_EQ(alert.informative,
             "\n\r\u00A9 the Qoz-Var developers, 2026\nqoz-var@users.noreply.github.com\n\r"
