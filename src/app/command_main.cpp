@@ -88,8 +88,9 @@ int RunCommand(const qozvar::CommandLine& line, CommandState& texts) {
       return Report(line, *wrong);
     }
   }
+  qozvar::SessionBusFacts bus_facts;
   if (std::optional<qozvar::CommandReply> reply =
-          qozvar::AskRunningTray(line, SessionBus(), texts.texts())) {
+          qozvar::AskRunningTray(line, SessionBus(), texts.texts(), &bus_facts)) {
     if (line.kind == qozvar::CommandKind::kList && !line.json &&
         reply->status == qozvar::CommandStatus::kDone) {
       reply->text = qozvar::ListingText(
@@ -99,7 +100,8 @@ int RunCommand(const qozvar::CommandLine& line, CommandState& texts) {
     return Report(line, *reply);
   }
   std::string why_no_backend;
-  std::optional<qozvar::DisplayBackend> backend = qozvar::ChooseDisplayBackend(why_no_backend);
+  std::optional<qozvar::DisplayBackend> backend =
+      qozvar::ChooseDisplayBackend(why_no_backend, bus_facts);
   if (!backend) return Report(line, {qozvar::CommandStatus::kNoDisplaySystem, why_no_backend});
   CommandState here(*backend->services);
   return Report(line, qozvar::RunCommandHere(here.state, line));
