@@ -134,7 +134,9 @@ start() {
     die "no $tools/qozvar-sni-watcher (build first)"
 
   export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
-  export XDG_CONFIG_HOME="$HOME/.config" GSETTINGS_BACKEND=keyfile
+  # Mesa keeps its shader cache under the user's home from the password file, not HOME, unless
+  # XDG_CACHE_HOME names a folder.
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" GSETTINGS_BACKEND=keyfile
   rm -rf "$HOME" "$XDG_RUNTIME_DIR"
   mkdir -p "$XDG_CONFIG_HOME"
   make_runtime_dir "$XDG_RUNTIME_DIR"
@@ -154,6 +156,7 @@ start() {
 
   # Everything Mutter runs with is in its command, so that restart-mutter can run it again.
   local mutter=(env -u DISPLAY "HOME=$HOME" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"
+    "XDG_CACHE_HOME=$XDG_CACHE_HOME"
     "GSETTINGS_BACKEND=keyfile" "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
     "XDG_CONFIG_DIRS=$config_dirs")
   if [ "$kind" = shell ]; then

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh package
 
 out_dir=${1:-$(mktemp -d "${TMPDIR:-/tmp}/qoz-var-package.XXXXXX")}
 mkdir -p "$out_dir"

@@ -3,6 +3,7 @@
 # On a desktop (DISPLAY or WAYLAND_DISPLAY set, not CI) it just runs the program there.
 # Elsewhere it shows the program at work on a private virtual desktop with two displays: it
 # prints the menu as a desktop shell reads it over D-Bus, switches a display from the menu,
+# saves a screenshot of the dialog that asks whether to keep the new mode and keeps it (Alt+K),
 # prints the modes before and after, quits the program from its menu, then runs it once more in
 # an XEmbed tray, clicks its icon and saves a screenshot of the open menu.
 # With --gnome it does the same on a private GNOME display server instead (Mutter nested on
@@ -21,7 +22,7 @@ root=$(pwd)
 # shellcheck source=rig-common.sh
 . scripts/rig-common.sh
 
-scripts/install-deps.sh
+if [ "$gnome" -eq 1 ]; then scripts/install-deps.sh run-gnome; else scripts/install-deps.sh run; fi
 
 build_dir=${QOZVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -64,6 +65,10 @@ watcher_gone() { ! bus_has_name org.kde.StatusNotifierWatcher; }
 # The program's windows, as qozvar-xtool lists them: the icon inside the tray, the menus.
 icon_at() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "child" {print $3 + int($5 / 2), $4 + int($6 / 2); exit}'; }
 popups() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "top" && $8 == "override"'; }
+# The program's managed top-level windows: the dialog that asks whether to keep a new mode.
+dialogs() { xtool windows | awk -v pid="$program_pid" '$2 == pid && $7 == "top" && $8 != "override"'; }
+dialog_open() { [ "$(dialogs | wc -l)" -ge 1 ]; }
+dialog_closed() { ! dialog_open; }
 icon_shown() { [ -n "$(icon_at)" ]; }
 menu_open() { [ "$(popups | wc -l)" -ge 1 ]; }
 submenu_open() { [ "$(popups | wc -l)" -ge 2 ]; }
@@ -122,6 +127,13 @@ echo "== Choosing \"DUMMY1 / $title\" from the menu"
 dbusmenu click "DUMMY1/$title"
 switched() { xrandr --current | grep -qE "^DUMMY1 .* ${target}\+[0-9]+\+[0-9]+ "; }
 wait_for 10 switched || { echo "DUMMY1 did not switch" >&2; exit 1; }
+wait_for 10 dialog_open || { echo "no dialog asks whether to keep the mode" >&2; exit 1; }
+read -r dx dy dw dh < <(dialogs | head -n 1 | awk '{print $3, $4, $5, $6}')
+keep_shot=$work/keep-dialog.png
+import -window root -crop "$((dw + 80))x$((dh + 80))+$((dx - 40))+$((dy - 40))" +repage "$keep_shot"
+echo "== A new mode is asked about; screenshot of the dialog: $keep_shot. Keeping it with Alt+K"
+xtool key "$(dialogs | head -n 1 | cut -d' ' -f1)" Alt+k
+wait_for 5 dialog_closed || { echo "the dialog did not close" >&2; exit 1; }
 echo "== Modes after the switch (xrandr --current):"
 xrandr --current | grep -E '^DUMMY[01] '
 echo "== The submenu of DUMMY1 now:"

@@ -4,8 +4,9 @@
 # user's session is touched.
 #
 # Usage: scripts/sway-rig.sh start DIR [--outputs N] [--x11] [--config FILE]
-#          Starts everything, writes DIR/env (lines NAME=VALUE: WAYLAND_DISPLAY, SWAYSOCK,
-#          XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, HOME, XDG_CONFIG_HOME) and prints them as
+#          Starts everything, writes DIR/env (lines NAME=VALUE: WAYLAND_DISPLAY, an absolute
+#          path, SWAYSOCK, XDG_RUNTIME_DIR, the clients' own, DBUS_SESSION_BUS_ADDRESS, HOME,
+#          XDG_CONFIG_HOME) and prints them as
 #          exports:  eval "$(scripts/sway-rig.sh start /tmp/sway)"
 #          --outputs N  outputs HEADLESS-1..N (default 1), or X11-1..N with --x11
 #          --x11        sway on a private Xvfb (WLR_BACKENDS=x11): each output is an X window,
@@ -124,10 +125,13 @@ start() {
   swaysock=$(compgen -G "$dir/runtime/sway-ipc.*.sock" | head -n 1)
   wait_for 10 env SWAYSOCK="$swaysock" swaymsg -t get_outputs || die "sway does not answer"
 
+  # Clients get a runtime folder of their own, and the compositor's socket by its absolute
+  # path: Qt takes no runtime folder that another user owns, and would make /tmp/runtime-USER.
+  make_runtime_dir "$dir/client-runtime"
   cat >"$dir/env" <<EOF
-WAYLAND_DISPLAY=wayland-1
+WAYLAND_DISPLAY=$dir/runtime/wayland-1
 SWAYSOCK=$swaysock
-XDG_RUNTIME_DIR=$dir/runtime
+XDG_RUNTIME_DIR=$dir/client-runtime
 DBUS_SESSION_BUS_ADDRESS=$bus_address
 HOME=$dir/home
 XDG_CONFIG_HOME=$dir/home/.config

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 build_dir=${QOZVAR_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -14,4 +14,20 @@ cmake --build "$build_dir" -j"$(nproc)"
 # machine that runs them all at once, where a server or panel can be slow to start or to
 # answer. A fault that repeats still fails the run, and the first failure's output stays in the
 # log.
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
+log=$(mktemp "${TMPDIR:-/tmp}/qoz-var-test.XXXXXX.log")
+trap 'rm -f "$log"' EXIT
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@" |
+  tee "$log" || status=$?
+
+# CTest lists the skipped tests without their reasons; the usual one is a user who is not root.
+skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log")
+if [ -n "$skipped" ]; then
+  echo "== $(wc -l <<<"$skipped") tests skipped:"
+  sed 's/^/  /' <<<"$skipped"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Not being root skips the tests that make device nodes or mount a tmpfs:" \
+      "run scripts/test.sh as root to run them too."
+  fi
+fi
+exit "$status"

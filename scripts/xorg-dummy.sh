@@ -108,14 +108,32 @@ stop_pid() {
   return 0
 }
 
+# A server that was killed leaves its lock file and socket behind, which would keep its display
+# number from being used again; they are removed only while the lock still names that server.
+remove_leftovers() {
+  local number=$1 pid=$2 lock=/tmp/.X$1-lock holder
+  [ -f "$lock" ] || return 0
+  holder=$(tr -d ' \n' 2>/dev/null <"$lock") || return 0
+  [ "$holder" = "$pid" ] && ! is_running "$pid" || return 0
+  rm -f "/tmp/.X11-unix/X$number" "$lock"
+}
+
+# Stops the server and removes what a killed one left behind.
+stop_server() {
+  local number=$1 pid=$2 status=0
+  stop_pid "$pid" || status=$?
+  remove_leftovers "$number" "$pid"
+  return "$status"
+}
+
 # Stops the server when its owner ends; ends by itself when the server is stopped first. The
 # server's id is given, not read from a NAME.pid file as rig-common.sh's watch_owner does.
 watch_owner() {
-  local owner=$1 pid=$2
+  local owner=$1 number=$2 pid=$3
   [[ "$owner" =~ ^[0-9]+$ ]] || return 0
   (
     while is_running "$owner" && is_running "$pid"; do sleep 1; done
-    is_running "$pid" && stop_pid "$pid"
+    stop_server "$number" "$pid"
   ) </dev/null >/dev/null 2>&1 &
   disown
 }
@@ -138,7 +156,7 @@ start() {
     if wait_until_ready "$number" "$pid"; then
       echo "$pid" >"$dir/pid"
       echo ":$number" >"$dir/display"
-      [ -n "${XORG_DUMMY_OWNER_PID:-}" ] && watch_owner "$XORG_DUMMY_OWNER_PID" "$pid"
+      [ -n "${XORG_DUMMY_OWNER_PID:-}" ] && watch_owner "$XORG_DUMMY_OWNER_PID" "$number" "$pid"
       return 0
     fi
     # Lost a race for the number, or the server failed: stop what is left and try another.
@@ -151,11 +169,12 @@ start() {
 }
 
 stop() {
-  local dir=$1 pid
+  local dir=$1 pid number
   [ -f "$dir/pid" ] || return 0
   pid=$(cat "$dir/pid")
-  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-  stop_pid "$pid"
+  number=$(sed -n 's/^:\([0-9]*\)$/\1/p' "$dir/display" 2>/dev/null)
+  [[ "$pid" =~ ^[0-9]+$ && "$number" =~ ^[0-9]+$ ]] || return 1
+  stop_server "$number" "$pid"
   rm -f "$dir/pid"
 }
 

@@ -30,13 +30,22 @@ QString CommandBusCalls::List() {
 }
 
 int CommandBusCalls::SetMode(const QString& display, const QString& mode, QString& /*message*/) {
+  return Set(display, mode, KeepQuestion::kNever);
+}
+
+int CommandBusCalls::SetModeAndAsk(const QString& display, const QString& mode,
+                                   QString& /*message*/) {
+  return Set(display, mode, KeepQuestion::kForNewModes);
+}
+
+int CommandBusCalls::Set(const QString& display, const QString& mode, KeepQuestion ask) {
   if (!Accept()) return 0;
-  QueueCommand(
-      state_, [this, call = message(), display = display.toStdString(), mode = mode.toStdString()] {
-        SetModeCommand(state_, display, mode, [this, call](const CommandReply& reply) {
-          Answer(call, StatusAndMessage(reply));
-        });
-      });
+  QueueCommand(state_, [this, call = message(), display = display.toStdString(),
+                        mode = mode.toStdString(), ask] {
+    SetModeCommand(state_, display, mode, ask, [this, call](const CommandReply& reply) {
+      Answer(call, StatusAndMessage(reply));
+    });
+  });
   return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/caller_budgets.h"
 #include "app/freed_memory_return.h"
+#include "commands/keep_or_revert.h"
 #include "core/program_state.h"
 
 namespace qozvar {
@@ -23,12 +24,14 @@ class CommandBusCalls final : public QObject, protected QDBusContext {
 
   QString List();
   int SetMode(const QString& display, const QString& mode, QString& message);
+  int SetModeAndAsk(const QString& display, const QString& mode, QString& message);
   int Restore(QString& message);
 
  private:
   // Takes the current call for a later answer; false, with the call refused, when its caller
   // has spent its budget.
   bool Accept();
+  int Set(const QString& display, const QString& mode, KeepQuestion ask);
   void Answer(const QDBusMessage& call, const QList<QVariant>& values);
 
   ProgramState& state_;

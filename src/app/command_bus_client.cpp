@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_bus.h"
+#include "commands/keep_or_revert.h"
 #include "services/files.h"
 #include "services/text.h"
 
@@ -75,7 +76,8 @@ std::string WithoutAutolaunch(std::string_view address) {
 
 class Deadline {
  public:
-  Deadline() : end_(std::chrono::steady_clock::now() + kTrayWait) {}
+  explicit Deadline(std::chrono::seconds wait = kTrayWait)
+      : end_(std::chrono::steady_clock::now() + wait) {}
   // At least 1 ms: libdbus takes 0 and less as its own default timeout.
   int MillisecondsLeft() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -140,8 +142,9 @@ bool MutterAbsent(DBusPendingCall* pending) {
 
 Message CallFor(const CommandLine& line) {
   const char* member = line.kind == CommandKind::kList  ? "List"
-                       : line.kind == CommandKind::kSet ? "SetMode"
-                                                        : "Restore";
+                       : line.kind != CommandKind::kSet ? "Restore"
+                       : line.confirm                   ? "SetModeAndAsk"
+                                                        : "SetMode";
   Message call(dbus_message_new_method_call(kCommandBusService, kCommandBusPath,
                                             kCommandBusInterface, member));
   if (!call) return call;
@@ -230,8 +233,11 @@ std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::s
   DBusPendingCall* mutter_asked =
       bus_facts != nullptr ? AskWhetherMutterIsThere(bus.get(), deadline.MillisecondsLeft())
                            : nullptr;
+  // set --confirm is answered once the dialog is: within its countdown, beyond the usual wait.
+  const Deadline answered(line.confirm ? kTrayWait + std::chrono::seconds(kKeepModeSeconds)
+                                       : kTrayWait);
   const Message answer(dbus_connection_send_with_reply_and_block(
-      bus.get(), call.get(), deadline.MillisecondsLeft(), error.get()));
+      bus.get(), call.get(), answered.MillisecondsLeft(), error.get()));
   const bool no_tray =
       !answer && (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER));
   if (mutter_asked != nullptr && no_tray) {
@@ -242,7 +248,7 @@ std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::s
   }
   if (answer) return ReadAnswer(answer.get(), line, texts);
   if (no_tray) return std::nullopt;
-  if (error.Is(DBUS_ERROR_NO_REPLY) && deadline.Passed()) {
+  if (error.Is(DBUS_ERROR_NO_REPLY) && answered.Passed()) {
     return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTraySilent, {seconds})};
   }
   return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTrayFailed, {error.What()})};

@@ -49,6 +49,10 @@ void LoadCommandTexts(ProgramState& state) {
 }
 
 CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
+  if (line.kind == CommandKind::kSet && line.confirm) {
+    // Only the tray shows the dialog; a switch without it could leave the screen dark.
+    return {CommandStatus::kRefused, CommandTextsOf(state).Say(CommandText::kConfirmNeedsTray)};
+  }
   state.has_status_menu = false;
   LoadModeSettings(state);
   BuildDisplayList(state);
@@ -57,7 +61,7 @@ CommandReply RunCommandHere(ProgramState& state, const CommandLine& line) {
   if (line.kind == CommandKind::kList) {
     reply = ListDisplaysCommand(state, line.json);
   } else if (line.kind == CommandKind::kSet) {
-    SetModeCommand(state, line.display, line.mode, replied);
+    SetModeCommand(state, line.display, line.mode, KeepQuestion::kNever, replied);
   } else {
     RestoreCommand(state, replied);
   }

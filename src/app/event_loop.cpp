@@ -2,6 +2,7 @@
 #include "app/display_system_end.h"
 #include "app/program.h"
 #include "commands/about_box.h"
+#include "commands/keep_or_revert.h"
 #include "commands/open_link.h"
 #include "commands/start_at_login.h"
 #include "commands/switch_to_mode.h"
@@ -60,6 +61,7 @@ void RunEventLoop(ProgramState& state) {
     } else if (number == kDisplaysChangedEvent) {
       ForgetRevertedChoice(state, std::chrono::steady_clock::now());
       BuildStatusMenu(state);
+      EndQuestionOnDisplayChange(state);
       RestoreReturningDisplays(state);
     } else if (number == kCommandRequestEvent) {
       RunQueuedCommand(state);

@@ -1,13 +1,22 @@
 // ShutDown: everything start-up made goes, in its fixed order; each step is skipped for what
 // was never made.
 #include "app/program.h"
+#include "commands/keep_or_revert.h"
 #include "display/display_catalogue.h"
 #include "display/recent_modes.h"
 #include "display/status_menu.h"
+#include "platform/display_event_pump.h"
 
 namespace qozvar {
 
 void ShutDown(ProgramState& state) {
+  // A mode nobody kept does not outlive the program; a display system that answers later gets
+  // most of the second a quit request may take.
+  RevertBeforeQuitting(state);
+  DisplayServices& displays = state.platform.displays;
+  PumpDisplayEvents(
+      displays.EventSource(), [&] { return !state.modes.change_pending || displays.IsBroken(); },
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(800));
   SaveRecentModes(state);
 
   if (state.current_sound) {

@@ -1,6 +1,7 @@
 #include "commands/command_line.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qozvar {
 namespace {
@@ -17,20 +18,23 @@ CommandLine UsageError(std::string error) {
   return line;
 }
 
-CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> operands,
+CommandLine WithOperands(CommandKind kind, std::span<const std::string_view> given,
                          const CommandTexts& texts) {
   const std::string_view name = kind == CommandKind::kList  ? "list"
                                 : kind == CommandKind::kSet ? "set"
                                                             : "restore";
   const std::size_t wanted = kind == CommandKind::kSet ? 2 : 0;
   CommandLine line = OfKind(kind);
+  std::vector<std::string_view> all(given.begin(), given.end());
+  if (kind == CommandKind::kSet) line.confirm = std::erase(all, "--confirm") > 0;
+  std::span<const std::string_view> operands = all;
   if (kind == CommandKind::kList && !operands.empty() && operands.front() == "--json") {
     line.json = true;
     operands = operands.subspan(1);
   }
   if (operands.size() != wanted) {
     const std::string_view form = kind == CommandKind::kList  ? "list [--json]"
-                                  : kind == CommandKind::kSet ? "set DISPLAY MODE"
+                                  : kind == CommandKind::kSet ? "set [--confirm] DISPLAY MODE"
                                                               : "restore";
     if (operands.size() > wanted) {
       return UsageError(

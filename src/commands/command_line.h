@@ -17,20 +17,23 @@ enum class CommandStatus {
   kNoSuchDisplay = 3,
   kNoSuchMode = 4,
   kNoDisplaySystem = 5,  // nothing the program can drive
+  kNotKept = 7,          // set --confirm: the new mode was not kept, the previous one is back
 };
 
 enum class CommandKind { kTray, kList, kSet, kRestore, kHelp, kVersion, kUsageError };
 
 struct CommandLine {
   CommandKind kind = CommandKind::kTray;
-  bool json = false;    // list --json
-  std::string display;  // set DISPLAY MODE
+  bool json = false;     // list --json
+  bool confirm = false;  // set --confirm: the tray asks whether to keep a new mode
+  std::string display;   // set DISPLAY MODE
   std::string mode;
   std::string error;  // kUsageError: what is wrong, one line without a newline, in `texts`
 };
 
 // arguments: argv[1..]. The grammar:
-//   (nothing) | --help | --version | list [--json] | set DISPLAY MODE | restore
+//   (nothing) | --help | --version | list [--json] | set [--confirm] DISPLAY MODE | restore
+// (--confirm may stand anywhere after set)
 // --help and --version also follow a command ("qoz-var set --help").
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const CommandTexts& texts);

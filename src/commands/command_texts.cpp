@@ -19,6 +19,7 @@ constexpr Entry kEnglish[] = {
      "usage: qoz-var                      the tray program\n"
      "       qoz-var list [--json]        every active display and its modes\n"
      "       qoz-var set DISPLAY MODE     switch one display\n"
+     "         --confirm                  asking in the tray whether to keep a new mode\n"
      "       qoz-var restore              every display back into its last chosen mode\n"
      "       qoz-var --help | --version\n"
      "DISPLAY: the display's name as the menu shows it, its connector or its id\n"
@@ -50,6 +51,9 @@ constexpr Entry kEnglish[] = {
     {kTrayAnswerOfAnotherForm, "the running qoz-var gave an answer of another form"},
     {kBusSilent, "the session bus did not answer within {1} s"},
     {kCannotStartTray, "cannot start {1}: {2}"},
+    {kNotKept, "{1} was not kept; the previous mode is back"},
+    {kNotKeptNorPutBack, "{1} was not kept, and the display system refused the previous mode"},
+    {kConfirmNeedsTray, "--confirm asks in the tray, and no tray runs; nothing was switched"},
 };
 
 constexpr Entry kGerman[] = {
@@ -57,6 +61,7 @@ constexpr Entry kGerman[] = {
      "Aufruf: qoz-var                      das Programm im Infobereich\n"
      "        qoz-var list [--json]        jedes aktive Display mit seinen Modi\n"
      "        qoz-var set DISPLAY MODE     ein Display umschalten\n"
+     "          --confirm                  mit Rückfrage im Tray, ob ein neuer Modus bleibt\n"
      "        qoz-var restore              jedes Display in seinen zuletzt gewählten Modus "
      "zurück\n"
      "        qoz-var --help | --version\n"
@@ -95,6 +100,11 @@ constexpr Entry kGerman[] = {
     {kTrayAnswerOfAnotherForm, "das laufende qoz-var hat in einer anderen Form geantwortet"},
     {kBusSilent, "der Sitzungsbus hat nicht innerhalb von {1} s geantwortet"},
     {kCannotStartTray, "{1} kann nicht gestartet werden: {2}"},
+    {kNotKept, "{1} wurde nicht beibehalten; der vorherige Modus ist zurück"},
+    {kNotKeptNorPutBack,
+     "{1} wurde nicht beibehalten, und das Anzeigesystem hat den vorherigen Modus abgelehnt"},
+    {kConfirmNeedsTray,
+     "--confirm fragt im Tray nach, und es läuft kein Tray; nichts wurde umgeschaltet"},
 };
 
 constexpr Entry kFrench[] = {
@@ -102,6 +112,7 @@ constexpr Entry kFrench[] = {
      "usage : qoz-var                      le programme de la zone de notification\n"
      "        qoz-var list [--json]        chaque écran actif et ses modes\n"
      "        qoz-var set DISPLAY MODE     change le mode d'un écran\n"
+     "          --confirm                  en demandant s'il faut conserver un nouveau mode\n"
      "        qoz-var restore              remet chaque écran dans son dernier mode choisi\n"
      "        qoz-var --help | --version\n"
      "DISPLAY : le nom de l'écran tel que le menu l'affiche, son connecteur ou son id\n"
@@ -137,6 +148,12 @@ constexpr Entry kFrench[] = {
     {kTrayAnswerOfAnotherForm, "le qoz-var en cours a répondu sous une autre forme"},
     {kBusSilent, "le bus de session n'a pas répondu en {1} s"},
     {kCannotStartTray, "impossible de démarrer {1} : {2}"},
+    {kNotKept, "{1} n'a pas été conservé ; le mode précédent est rétabli"},
+    {kNotKeptNorPutBack,
+     "{1} n'a pas été conservé, et le système d'affichage a refusé le mode précédent"},
+    {kConfirmNeedsTray,
+     "--confirm pose la question dans la zone de notification, où aucun qoz-var ne tourne ; rien "
+     "n'a été changé"},
 };
 
 constexpr Entry kSpanish[] = {
@@ -144,6 +161,7 @@ constexpr Entry kSpanish[] = {
      "uso: qoz-var                      el programa de la bandeja del sistema\n"
      "     qoz-var list [--json]        cada pantalla activa y sus modos\n"
      "     qoz-var set DISPLAY MODE     cambia el modo de una pantalla\n"
+     "       --confirm                  preguntando en la bandeja si mantener un modo nuevo\n"
      "     qoz-var restore              devuelve cada pantalla a su último modo elegido\n"
      "     qoz-var --help | --version\n"
      "DISPLAY: el nombre de la pantalla tal como lo muestra el menú, su conector o su id\n"
@@ -178,6 +196,10 @@ constexpr Entry kSpanish[] = {
     {kTrayAnswerOfAnotherForm, "el qoz-var en ejecución respondió de otra forma"},
     {kBusSilent, "el bus de sesión no respondió en {1} s"},
     {kCannotStartTray, "no se puede iniciar {1}: {2}"},
+    {kNotKept, "{1} no se mantuvo; el modo anterior ha vuelto"},
+    {kNotKeptNorPutBack, "{1} no se mantuvo, y el sistema de pantallas rechazó el modo anterior"},
+    {kConfirmNeedsTray,
+     "--confirm pregunta en la bandeja y no hay ninguna en marcha; no se cambió nada"},
 };
 
 constexpr Entry kItalian[] = {
@@ -185,6 +207,8 @@ constexpr Entry kItalian[] = {
      "uso: qoz-var                      il programma nell'area di notifica\n"
      "     qoz-var list [--json]        ogni display attivo e le sue modalità\n"
      "     qoz-var set DISPLAY MODE     cambia la modalità di un display\n"
+     "       --confirm                  chiedendo nell'area di notifica se mantenere un nuovo "
+     "modo\n"
      "     qoz-var restore              riporta ogni display all'ultima modalità scelta\n"
      "     qoz-var --help | --version\n"
      "DISPLAY: il nome del display come lo mostra il menu, il suo connettore o il suo id\n"
@@ -220,6 +244,12 @@ constexpr Entry kItalian[] = {
     {kTrayAnswerOfAnotherForm, "il qoz-var in esecuzione ha risposto in un'altra forma"},
     {kBusSilent, "il bus di sessione non ha risposto entro {1} s"},
     {kCannotStartTray, "impossibile avviare {1}: {2}"},
+    {kNotKept, "{1} non è stato mantenuto; la modalità precedente è ripristinata"},
+    {kNotKeptNorPutBack,
+     "{1} non è stato mantenuto, e il sistema video ha rifiutato la modalità precedente"},
+    {kConfirmNeedsTray,
+     "--confirm chiede nell'area di notifica, ma nessun qoz-var è in esecuzione; nulla è stato "
+     "cambiato"},
 };
 
 constexpr Entry kPortuguese[] = {
@@ -227,6 +257,8 @@ constexpr Entry kPortuguese[] = {
      "utilização: qoz-var                      o programa na área de notificação\n"
      "            qoz-var list [--json]        cada monitor ativo e os seus modos\n"
      "            qoz-var set DISPLAY MODE     muda o modo de um monitor\n"
+     "              --confirm                  perguntando na área de notificação se mantém um "
+     "novo modo\n"
      "            qoz-var restore              repõe cada monitor no último modo escolhido\n"
      "            qoz-var --help | --version\n"
      "DISPLAY: o nome do monitor tal como o menu o mostra, o seu conector ou o seu id\n"
@@ -261,6 +293,10 @@ constexpr Entry kPortuguese[] = {
     {kTrayAnswerOfAnotherForm, "o qoz-var em execução respondeu de outra forma"},
     {kBusSilent, "o bus de sessão não respondeu em {1} s"},
     {kCannotStartTray, "não é possível iniciar {1}: {2}"},
+    {kNotKept, "{1} não foi mantido; o modo anterior foi reposto"},
+    {kNotKeptNorPutBack, "{1} não foi mantido, e o sistema de monitores recusou o modo anterior"},
+    {kConfirmNeedsTray,
+     "--confirm pergunta na área de notificação, e nenhum qoz-var está a correr; nada foi mudado"},
 };
 
 constexpr Entry kJapanese[] = {
@@ -268,6 +304,7 @@ constexpr Entry kJapanese[] = {
      "使い方: qoz-var                      トレイのプログラム\n"
      "        qoz-var list [--json]        有効なすべてのディスプレイとそのモード\n"
      "        qoz-var set DISPLAY MODE     ディスプレイを1台切り替える\n"
+     "          --confirm                  新しいモードを維持するかトレイで確認する\n"
      "        qoz-var restore              すべてのディスプレイを最後に選んだモードに戻す\n"
      "        qoz-var --help | --version\n"
      "DISPLAY: メニューに表示されるディスプレイ名、コネクタ名、または ID\n"
@@ -302,6 +339,11 @@ constexpr Entry kJapanese[] = {
     {kTrayAnswerOfAnotherForm, "実行中の qoz-var から別の形式の応答がありました"},
     {kBusSilent, "セッションバスが {1} 秒以内に応答しませんでした"},
     {kCannotStartTray, "{1} を起動できません: {2}"},
+    {kNotKept, "{1} は維持されませんでした。以前のモードに戻しました"},
+    {kNotKeptNorPutBack,
+     "{1} は維持されませんでした。ディスプレイシステムが以前のモードを拒否しました"},
+    {kConfirmNeedsTray,
+     "--confirm はトレイで確認しますが、トレイが動作していません。何も切り替えていません"},
 };
 
 constexpr CommandTexts kEnglishTexts{kEnglish};

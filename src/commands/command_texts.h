@@ -34,6 +34,9 @@ enum class CommandText {
   kChangedMeanwhile,         // {1}: what was asked
   kAnotherChangePending,     // {1}: what was asked
   kLastModeNotOffered,       // {1}: the displays
+  kNotKept,                  // {1}: what was asked (set --confirm)
+  kNotKeptNorPutBack,        // {1}: what was asked
+  kConfirmNeedsTray,         //
   kDisplaySystemSilent,      //
   kTraySilent,               // {1}: seconds
   kTrayFailed,               // {1}: the reason, as the bus library gives it

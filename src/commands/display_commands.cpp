@@ -41,14 +41,20 @@ std::string ModeChoices(ProgramState& state, const DisplayEntry& display) {
 
 std::string NameOf(const DisplayEntry& display) { return ToUtf8(display.name); }
 
-// "DUMMY0, DUMMY1": the catalogue's names, or the ids of displays it does not hold.
+// "DUMMY0, DUMMY1": the catalogue's names; for displays it does not hold (an unlit one), the
+// connector, else the id.
 std::string DisplayNames(ProgramState& state, const std::vector<DisplayId>& displays) {
   std::string names;
   for (const DisplayId id : displays) {
     if (!names.empty()) names += ", ";
     const auto entry = std::ranges::find(state.menu.display_list, id, &DisplayEntry::display_id);
-    names += entry != state.menu.display_list.end()
-                 ? NameOf(*entry)
+    if (entry != state.menu.display_list.end()) {
+      names += NameOf(*entry);
+      continue;
+    }
+    const std::string connector = state.platform.displays.ConnectorName(id);
+    names += !connector.empty()
+                 ? connector
                  : CommandTextsOf(state).Say(CommandText::kDisplayWithId, {ToUtf8(DisplayKey(id))});
   }
   return names;
@@ -72,6 +78,25 @@ std::string AnswerText(ProgramState& state, ChangeAnswer answer, std::string_vie
       break;
   }
   return CommandTextsOf(state).Say(text, {what});
+}
+
+// What a script hears of a switch of `what` ("1280x720 on DUMMY0").
+CommandReply ChoiceReply(ProgramState& state, ChoiceResult result, std::string_view what) {
+  if (result.answer != ChangeAnswer::kApplied) {
+    return {CommandStatus::kRefused, AnswerText(state, result.answer, what)};
+  }
+  switch (result.kept) {
+    case KeepOutcome::kKept:
+      break;
+    case KeepOutcome::kReverted:
+      return {CommandStatus::kNotKept, CommandTextsOf(state).Say(CommandText::kNotKept, {what})};
+    case KeepOutcome::kRevertFailed:
+      return {CommandStatus::kNotKept,
+              CommandTextsOf(state).Say(CommandText::kNotKeptNorPutBack, {what})};
+    case KeepOutcome::kDisplayGone:
+      return {CommandStatus::kRefused, AnswerText(state, ChangeAnswer::kDisplayGone, what)};
+  }
+  return {CommandStatus::kDone, ""};
 }
 
 }  // namespace
@@ -120,7 +145,7 @@ std::optional<CommandReply> CheckSetOperands(ProgramState& state, std::string_vi
 }
 
 void SetModeCommand(ProgramState& state, std::string_view display_name, std::string_view mode_text,
-                    CommandReplyCallback replied) {
+                    KeepQuestion ask, CommandReplyCallback replied) {
   if (std::optional<CommandReply> wrong = CheckSetOperands(state, display_name, mode_text)) {
     replied(std::move(*wrong));
     return;
@@ -143,13 +168,9 @@ void SetModeCommand(ProgramState& state, std::string_view display_name, std::str
   // The switch rebuilds the catalogue: what the reply names is copied first.
   const std::string what =
       texts.Say(CommandText::kModeOnDisplay, {PatternOf(state, *mode), NameOf(*display)});
-  SwitchToCatalogueMode(state, *mode,
-                        [&state, what, replied = std::move(replied)](ChangeAnswer answer) {
-                          if (answer == ChangeAnswer::kApplied) {
-                            replied({CommandStatus::kDone, ""});
-                          } else {
-                            replied({CommandStatus::kRefused, AnswerText(state, answer, what)});
-                          }
+  SwitchToCatalogueMode(state, *mode, ask,
+                        [&state, what, replied = std::move(replied)](ChoiceResult result) {
+                          replied(ChoiceReply(state, result, what));
                         });
 }
 
@@ -157,7 +178,7 @@ void RestoreCommand(ProgramState& state, CommandReplyCallback replied) {
   // The recent lists stay as they are; the display system's notice of the change rebuilds the
   // menu.
   RestoreDisplays(
-      state, CatalogueDisplayIds(state),
+      state, WithUnlitDisplays(state, CatalogueDisplayIds(state)),
       [&state, replied = std::move(replied)](const RestoreResult& result) {
         const CommandTexts& texts = CommandTextsOf(state);
         if (!result.requested.empty() && result.answer != ChangeAnswer::kApplied) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/command_line.h"
+#include "commands/keep_or_revert.h"
 #include "core/program_state.h"
 
 namespace qozvar {
@@ -24,9 +25,10 @@ using CommandReplyCallback = std::function<void(CommandReply)>;
 
 CommandReply ListDisplaysCommand(ProgramState& state, bool json);
 // DISPLAY: the menu's name of the display, its connector or its id in decimal (as the
-// recent-modes file names it); MODE as ParseModePattern reads it.
+// recent-modes file names it); MODE as ParseModePattern reads it. With kForNewModes a new mode
+// is asked about as a menu choice is, and the reply waits for the answer.
 void SetModeCommand(ProgramState& state, std::string_view display, std::string_view mode,
-                    CommandReplyCallback replied);
+                    KeepQuestion ask, CommandReplyCallback replied);
 void RestoreCommand(ProgramState& state, CommandReplyCallback replied);
 
 // What set's operands alone show to be wrong, before any display is looked at: a MODE that is

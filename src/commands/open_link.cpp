@@ -1,5 +1,7 @@
 #include "commands/open_link.h"
 
+#include <cstdio>
+
 #include "commands/url_syntax.h"
 
 namespace qozvar {
@@ -18,7 +20,14 @@ void OpenLink(ProgramState& state, const std::string& address) {
   // Only a complete address is handed on: a relative one would be resolved against whatever
   // the desktop takes as its base, such as the current folder.
   if (form != UrlForm::kAbsolute) return;
-  state.platform.app.OpenUrl(url);
+  // The desktop refuses only when it has nothing to start a browser with; the menu item would
+  // then do nothing visible, so the one trace of why goes to standard error.
+  if (!state.platform.app.OpenUrl(url)) {
+    std::fprintf(stderr,
+                 "qoz-var: no web browser could be opened for %s: install xdg-utils (xdg-open) "
+                 "or set BROWSER\n",
+                 url.c_str());
+  }
 }
 
 }  // namespace qozvar

@@ -21,6 +21,17 @@ bool EnsureFolder(const std::string& folder) {
   return FileSizeOf(folder) == -2 || MakeDirectory(folder);
 }
 
+// A string value of a desktop entry that reads back as text exactly: its backslashes doubled.
+// (A leading blank would need "\s", but every value written here is an absolute path.)
+std::string DesktopStringValue(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
 // One argument of an Exec line, quoted and escaped so that it reads back as path exactly.
 std::string DesktopExecArgument(std::string_view path) {
   // Two layers, undone in reverse by the reader: the argument's quoting, in which a backslash
@@ -33,20 +44,19 @@ std::string DesktopExecArgument(std::string_view path) {
     quoted += c;
   }
   quoted += '"';
-  std::string escaped;
-  for (const char c : quoted) {
-    if (c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
+  return DesktopStringValue(quoted);
 }
 
-// The autostart entry that starts app_path.
+// The autostart entry that starts app_path. TryExec names the same file, so that a desktop
+// skips the entry once the program is gone (removed by the package manager, say).
 std::string AutostartEntryText(std::string_view app_path) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Qoz-Var\n"
          "Comment=Switch display resolutions from the status area\n"
+         "TryExec=" +
+         DesktopStringValue(app_path) +
+         "\n"
          "Exec=" +
          DesktopExecArgument(app_path) +
          "\n"

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -71,6 +72,35 @@ struct WatchedChoice {
   double previous_refresh_hz = 0.0;
   std::list<RecentMode> recent_before;
   std::chrono::steady_clock::time_point chosen_at;
+};
+
+// Copies of what a mode item stood for when it was chosen: the rebuild after a switch replaces
+// the tables and the catalogue they were read from. The handle goes with the request.
+struct ChosenMode {
+  DisplayId display_id = 0;
+  ModeHandle mode;
+  std::int64_t width = 0;  // points
+  std::int64_t height = 0;
+  std::int64_t pixel_width = 0;
+  std::int64_t pixel_height = 0;
+  Text label;
+  double refresh_hz = 0.0;
+};
+
+// What the keep-or-revert question made of an applied switch.
+enum class KeepOutcome {
+  kKept,          // recorded as any choice (also when nothing was asked)
+  kReverted,      // the previous mode asked for again, nothing recorded
+  kRevertFailed,  // nothing recorded, and the display system refused the previous mode
+  kDisplayGone,   // the display went away meanwhile: nothing recorded, nothing to put back
+};
+
+// A switch to a mode the display never kept, while the dialog asks whether to keep it: the
+// mode the display ran before, to go back to, and the choice to record once it is kept.
+struct UnconfirmedChoice {
+  ChosenMode chosen;  // its handle already gone with the request
+  ModeHandle previous_mode;
+  std::function<void(KeepOutcome)> decided;  // hears the outcome once
 };
 
 // A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.

@@ -1,5 +1,6 @@
 // The texts of the seven languages, each table as id, NUL, text, NUL, ..., "_END_", NUL.
-// The texts of "10" and "14" end in a space: the menu appends a name to them.
+// The texts of "10" and "14" end in a space: the menu appends a name to them; in "17" the
+// seconds left take the place of "%1".
 #include "core/language_tables.h"
 
 namespace qozvar {
@@ -34,6 +35,14 @@ constexpr char16_t kEnglish[] =
     u"Display \0"
     u"15\0"
     u"See My Other Apps\0"
+    u"16\0"
+    u"Keep this display mode?\0"
+    u"17\0"
+    u"Reverting in %1 s\0"
+    u"18\0"
+    u"&Keep\0"
+    u"19\0"
+    u"&Revert\0"
     u"_END_\0";
 
 constexpr char16_t kGerman[] =
@@ -65,6 +74,14 @@ constexpr char16_t kGerman[] =
     u"Display \0"
     u"15\0"
     u"Weitere Apps ansehen\0"
+    u"16\0"
+    u"Diesen Anzeigemodus beibehalten?\0"
+    u"17\0"
+    u"Wird in %1 s zurückgesetzt\0"
+    u"18\0"
+    u"&Beibehalten\0"
+    u"19\0"
+    u"&Zurücksetzen\0"
     u"_END_\0";
 
 constexpr char16_t kFrench[] =
@@ -96,6 +113,14 @@ constexpr char16_t kFrench[] =
     u"Écran \0"
     u"15\0"
     u"Voir mes autres apps\0"
+    u"16\0"
+    u"Conserver ce mode d'affichage ?\0"
+    u"17\0"
+    u"Rétablissement dans %1 s\0"
+    u"18\0"
+    u"&Conserver\0"
+    u"19\0"
+    u"&Rétablir\0"
     u"_END_\0";
 
 constexpr char16_t kSpanish[] =
@@ -127,6 +152,14 @@ constexpr char16_t kSpanish[] =
     u"Pantalla \0"
     u"15\0"
     u"Ver mis otras apps\0"
+    u"16\0"
+    u"¿Mantener este modo de pantalla?\0"
+    u"17\0"
+    u"Se revertirá en %1 s\0"
+    u"18\0"
+    u"&Mantener\0"
+    u"19\0"
+    u"&Revertir\0"
     u"_END_\0";
 
 constexpr char16_t kItalian[] =
@@ -158,6 +191,14 @@ constexpr char16_t kItalian[] =
     u"Display \0"
     u"15\0"
     u"Vedi le mie altre app\0"
+    u"16\0"
+    u"Mantenere questa modalità di visualizzazione?\0"
+    u"17\0"
+    u"Ripristino tra %1 s\0"
+    u"18\0"
+    u"&Mantieni\0"
+    u"19\0"
+    u"&Ripristina\0"
     u"_END_\0";
 
 constexpr char16_t kPortuguese[] =
@@ -189,6 +230,14 @@ constexpr char16_t kPortuguese[] =
     u"Monitor \0"
     u"15\0"
     u"Ver as minhas outras apps\0"
+    u"16\0"
+    u"Manter este modo de ecrã?\0"
+    u"17\0"
+    u"Repõe dentro de %1 s\0"
+    u"18\0"
+    u"&Manter\0"
+    u"19\0"
+    u"&Repor\0"
     u"_END_\0";
 
 constexpr char16_t kJapanese[] =
@@ -220,6 +269,14 @@ constexpr char16_t kJapanese[] =
     u"ディスプレイ \0"
     u"15\0"
     u"他のアプリを見る\0"
+    u"16\0"
+    u"この表示モードを維持しますか？\0"
+    u"17\0"
+    u"%1 秒後に元に戻します\0"
+    u"18\0"
+    u"維持(&K)\0"
+    u"19\0"
+    u"元に戻す(&R)\0"
     u"_END_\0";
 
 // The whole table, its inner NULs included, without the literal's own terminator.

@@ -48,9 +48,10 @@ struct MenuState {
 struct ModeState {
   std::unique_ptr<ModeListOptions> mode_list_options;
   RecentModeLists recent_mode_lists;
-  std::optional<WatchedChoice> watched_choice;  // a choice the desktop may still put back
-  bool callback_registered = false;             // the reconfiguration callback
-  bool change_pending = false;                  // a change was asked for and not yet answered
+  std::optional<WatchedChoice> watched_choice;          // a choice the desktop may still put back
+  std::optional<UnconfirmedChoice> unconfirmed_choice;  // while the keep dialog asks about it
+  bool callback_registered = false;                     // the reconfiguration callback
+  bool change_pending = false;  // a change was asked for and not yet answered
 };
 
 // Everything a run makes, by concern; start-up clears it all at once.

@@ -9,7 +9,7 @@
 namespace qozvar {
 
 // The texts of the language tables, named after what they say. A table keys each text by the
-// decimal text of its id's number ("1" to "8", "10" to "15"); there is no 9.
+// decimal text of its id's number ("1" to "8", "10" to "19"); there is no 9.
 enum class TextId {
   kNativeLabel = 1,
   kHiDpiLabel = 2,
@@ -25,6 +25,10 @@ enum class TextId {
   kQuit = 13,
   kDisplayPrefix = 14,  // ends in a space: the catalogue appends the display's key
   kSeeMyOtherApps = 15,
+  kKeepModeQuestion = 16,
+  kRevertingIn = 17,  // "%1" stands for the seconds left
+  kKeepButton = 18,   // "&" marks the mnemonic
+  kRevertButton = 19,
 };
 
 // id, NUL, text, NUL, ..., "_END_", NUL: one table per language.

@@ -1,6 +1,7 @@
 // RestoreLastModes: at launch, every display goes back to the mode it was switched to last.
 #include "display/restore_last_modes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/texts.h"
@@ -47,6 +48,7 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
   }
   ChangeRequest request;
   request.purpose = ChangePurpose::kRestore;
+  const std::vector<DisplayId> unlit = state.platform.displays.UnlitDisplays();
   for (const DisplayId id : displays) {
     const auto list = state.modes.recent_mode_lists.find(DisplayKey(id));
     if (list == state.modes.recent_mode_lists.end() || list->second.empty()) continue;
@@ -54,7 +56,8 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
     ModeHandle mode = MatchingMode(state, id, target);
     if (!mode) {
       // A display running a mode of that size and rate needs nothing, whatever the label says.
-      if (!IsInModeOfSize(state.platform.displays, id, target.width, target.height,
+      if (std::ranges::find(unlit, id) == unlit.end() &&
+          !IsInModeOfSize(state.platform.displays, id, target.width, target.height,
                           target.pixel_width, target.refresh_hz)) {
         result.unmatched.push_back(id);
       }
@@ -80,10 +83,19 @@ void RestoreDisplays(ProgramState& state, const std::vector<DisplayId>& displays
       });
 }
 
+std::vector<DisplayId> WithUnlitDisplays(ProgramState& state, std::vector<DisplayId> lit) {
+  for (const DisplayId id : state.platform.displays.UnlitDisplays()) {
+    if (lit.size() >= kMaxDisplays) break;
+    if (id != 0 && std::ranges::find(lit, id) == lit.end()) lit.push_back(id);
+  }
+  return lit;
+}
+
 void RestoreLastModes(ProgramState& state) {
   // Whatever the answer, nothing is reported; the menu shows the modes as they are, and the
   // display system's notice of a change rebuilds it.
-  RestoreDisplays(state, ActiveDisplays(state), [](const RestoreResult&) {});
+  RestoreDisplays(state, WithUnlitDisplays(state, ActiveDisplays(state)),
+                  [](const RestoreResult&) {});
 }
 
 }  // namespace qozvar

@@ -8,7 +8,7 @@
 namespace qozvar {
 
 void NoteKnownDisplays(ProgramState& state) {
-  state.menu.known_displays = CatalogueDisplayIds(state);
+  state.menu.known_displays = WithUnlitDisplays(state, CatalogueDisplayIds(state));
 }
 
 void RestoreReturningDisplays(ProgramState& state) {

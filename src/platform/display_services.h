@@ -94,6 +94,12 @@ class DisplayServices {
   // 0 on success, with at most max_displays ids in `ids` (in the services' order); non-zero
   // on failure.
   virtual int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) = 0;
+  // Connected displays that show nothing, which the active list leaves out (X11: an output
+  // that no CRTC drives, as a switch cut short can leave it). CopyAllDisplayModes, ScreenName
+  // and ConnectorName answer for them; a request of purpose kRestore may name one to light it,
+  // any other request naming one is answered kDisplayGone. Empty where the display system
+  // lights its displays itself.
+  virtual std::vector<DisplayId> UnlitDisplays() { return {}; }
   virtual ModeHandle CopyDisplayMode(DisplayId display) = 0;  // current mode, or null
   // Every mode of the display, or nullopt. `options` may be null.
   virtual std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,

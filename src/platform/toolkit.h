@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -175,6 +176,26 @@ struct AlertRequest {
   std::vector<std::string> buttons;  // in order; the first is the default (Return)
 };
 
+// The question after a switch to a mode the display never kept: a dark screen must not be
+// kept by accident, so every way to close it but the keep button reverts.
+struct KeepModeQuestion {
+  std::string question;     // UTF-8, "Keep this display mode?"
+  std::string details;      // the display and the mode
+  std::string countdown;    // "%1" stands for the seconds left, written each second
+  std::string keep_button;  // "&" marks the mnemonic: Alt+K keeps
+  std::string revert_button;
+  int seconds = 15;
+  std::string connector;   // the switched display's screen, where the dialog opens
+  std::int64_t width = 0;  // that screen's size in points in the new mode; 0: unknown
+  std::int64_t height = 0;
+};
+
+enum class KeepModeAnswer {
+  kKeep,
+  kRevert,    // the revert button, Return, Escape or the window closed
+  kTimedOut,  // the countdown reached 0
+};
+
 class ApplicationServices {
  public:
   virtual ~ApplicationServices() = default;
@@ -200,6 +221,14 @@ class ApplicationServices {
   // Modal message alert, message text = title, informative text = text; style 8: stop icon
   // and one default OK button.
   virtual void ShowMessageAlert(const std::string& title, const std::string& text, int style) = 0;
+  // Not modal: the program goes on while it is open, centred on the screen of `connector`
+  // (else the primary one), above other windows, Revert its default button. `answered`
+  // hears the answer at most once, from the event loop or before this returns, once the
+  // dialog is gone. A dialog still open is closed first, unanswered.
+  virtual void ShowKeepModeDialog(const KeepModeQuestion& question,
+                                  std::function<void(KeepModeAnswer)> answered) = 0;
+  virtual void RaiseKeepModeDialog() = 0;  // nothing when none is open
+  virtual void CloseKeepModeDialog() = 0;  // unanswered; nothing when none is open
   virtual void ActivateApplication() = 0;  // bring the program's windows to the front
   virtual void Beep() = 0;
   virtual bool OpenUrl(const std::string& url) = 0;  // hands the address to the desktop

@@ -45,6 +45,12 @@ class AlertWatchingApp final : public ApplicationServices {
   void ShowMessageAlert(const std::string& title, const std::string& text, int style) override {
     app_.ShowMessageAlert(title, text, style);
   }
+  void ShowKeepModeDialog(const KeepModeQuestion& question,
+                          std::function<void(KeepModeAnswer)> answered) override {
+    app_.ShowKeepModeDialog(question, std::move(answered));
+  }
+  void RaiseKeepModeDialog() override { app_.RaiseKeepModeDialog(); }
+  void CloseKeepModeDialog() override { app_.CloseKeepModeDialog(); }
   void ActivateApplication() override { app_.ActivateApplication(); }
   void Beep() override { app_.Beep(); }
   bool OpenUrl(const std::string& url) override { return app_.OpenUrl(url); }

@@ -35,16 +35,23 @@ TEST(OpenLink, OpensAValidAddressUnchangedAndEncodesAnInvalidOneOnce) {
   }
 }
 
-TEST(OpenLink, IgnoresAnAddressTheDesktopRefuses) {
-  FakePlatform platform;
-  platform.toolkit.app.failures.open_url_fails = true;
-  ProgramState state{platform.Services()};
+TEST(OpenLink, SaysOnStandardErrorWhatIsMissingWhenTheDesktopRefuses) {
+  for (const bool refused : {false, true}) {
+    FakePlatform platform;
+    platform.toolkit.app.failures.open_url_fails = refused;
+    ProgramState state{platform.Services()};
 
-  OpenLink(state, DonationUrl());
+    ::testing::internal::CaptureStderr();
+    OpenLink(state, DonationUrl());
+    const std::string said = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(platform.toolkit.app.OpenedUrls(), std::vector<std::string>{DonationUrl()});
-  EXPECT_EQ(platform.toolkit.app.Beeps(), 0);
-  EXPECT_TRUE(platform.toolkit.app.MessageAlerts().empty());
+    EXPECT_EQ(platform.toolkit.app.OpenedUrls(), std::vector<std::string>{DonationUrl()});
+    EXPECT_EQ(platform.toolkit.app.Beeps(), 0);
+    EXPECT_TRUE(platform.toolkit.app.MessageAlerts().empty());
+    const std::string expected = "qoz-var: no web browser could be opened for " + DonationUrl() +
+                                 ": install xdg-utils (xdg-open) or set BROWSER\n";
+    EXPECT_EQ(said, refused ? expected : "");
+  }
 }
 
 TEST(OpenLink, BuiltInAddressesAreCompleteAddresses) {

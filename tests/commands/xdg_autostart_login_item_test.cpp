@@ -17,10 +17,9 @@ using testing::ReadWholeFile;
 using testing::ScratchFolder;
 using testing::WriteWholeFile;
 
-// Reads an Exec value back into its arguments the way a desktop does: first the escapes of a
-// string value, then the quoting of arguments, then "%%" as a literal "%". Fails the test on
-// anything a desktop would reject.
-std::vector<std::string> ParseExecValue(const std::string& value) {
+// Reads a string value back the way a desktop does, undoing its escapes. Fails the test on an
+// escape a desktop would reject.
+std::string ParseStringValue(const std::string& value) {
   std::string unescaped;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] != '\\') {
@@ -49,6 +48,14 @@ std::vector<std::string> ParseExecValue(const std::string& value) {
         return {};
     }
   }
+  return unescaped;
+}
+
+// Reads an Exec value back into its arguments the way a desktop does: first the escapes of a
+// string value, then the quoting of arguments, then "%%" as a literal "%". Fails the test on
+// anything a desktop would reject.
+std::vector<std::string> ParseExecValue(const std::string& value) {
+  const std::string unescaped = ParseStringValue(value);
   std::vector<std::string> arguments;
   for (std::size_t i = 0; i < unescaped.size();) {
     if (unescaped[i] == ' ') {
@@ -133,6 +140,8 @@ TEST_F(XdgAutostartTest, WritesAnAutostartEntryThatStartsTheApp) {
   EXPECT_EQ(EntryValue(entry, "X-GNOME-Autostart-enabled"), "true");
   EXPECT_EQ(ParseExecValue(EntryValue(entry, "Exec")),
             std::vector<std::string>{"/usr/bin/qoz-var"});
+  // A desktop skips the entry once this file is gone.
+  EXPECT_EQ(EntryValue(entry, "TryExec"), "/usr/bin/qoz-var");
   EXPECT_EQ(entry.back(), '\n');
   EXPECT_EQ(item_.FilePath(), EntryFile());
 }
@@ -140,10 +149,11 @@ TEST_F(XdgAutostartTest, WritesAnAutostartEntryThatStartsTheApp) {
 class XdgHostilePathTest : public XdgAutostartTest,
                            public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(XdgHostilePathTest, ExecLineReadsBackAsThePath) {
+TEST_P(XdgHostilePathTest, ExecAndTryExecReadBackAsThePath) {
   ASSERT_TRUE(item_.TurnOn(GetParam()));
-  EXPECT_EQ(ParseExecValue(EntryValue(ReadWholeFile(EntryFile()), "Exec")),
-            std::vector<std::string>{GetParam()});
+  const std::string entry = ReadWholeFile(EntryFile());
+  EXPECT_EQ(ParseExecValue(EntryValue(entry, "Exec")), std::vector<std::string>{GetParam()});
+  EXPECT_EQ(ParseStringValue(EntryValue(entry, "TryExec")), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, XdgHostilePathTest,

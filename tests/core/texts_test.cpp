@@ -85,9 +85,13 @@ constexpr TextId kEveryTextId[] = {TextId::kNativeLabel,
                                    TextId::kStartAtLogin,
                                    TextId::kQuit,
                                    TextId::kDisplayPrefix,
-                                   TextId::kSeeMyOtherApps};
+                                   TextId::kSeeMyOtherApps,
+                                   TextId::kKeepModeQuestion,
+                                   TextId::kRevertingIn,
+                                   TextId::kKeepButton,
+                                   TextId::kRevertButton};
 
-TEST(LanguageTables, HoldTheSameFourteenIdsInEveryLanguage) {
+TEST(LanguageTables, HoldTheSameIdsInEveryLanguage) {
   for (const LanguageTable* table : {&kEnglishTable, &kGermanTable, &kFrenchTable, &kSpanishTable,
                                      &kItalianTable, &kPortugueseTable, &kJapaneseTable}) {
     FakePlatform fakes;
@@ -101,7 +105,19 @@ TEST(LanguageTables, HoldTheSameFourteenIdsInEveryLanguage) {
       EXPECT_EQ(text.back() == u' ', id == TextId::kAboutPrefix || id == TextId::kDisplayPrefix)
           << ToUtf8(text);
       EXPECT_NE(text.front(), u' ') << ToUtf8(text);
+      // The countdown takes the seconds once; each button has one mnemonic, the two apart.
+      const auto count = [&text](std::u16string_view part) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(part); at != Text::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_EQ(count(u"%1"), id == TextId::kRevertingIn ? 1u : 0u) << ToUtf8(text);
+      const bool button = id == TextId::kKeepButton || id == TextId::kRevertButton;
+      EXPECT_EQ(count(u"&"), button ? 1u : 0u) << ToUtf8(text);
     }
+    const Text keep = Localized(state, TextId::kKeepButton);
+    const Text revert = Localized(state, TextId::kRevertButton);
+    EXPECT_NE(keep[keep.find(u'&') + 1], revert[revert.find(u'&') + 1]) << ToUtf8(keep);
   }
 }
 

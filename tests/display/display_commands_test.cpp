@@ -23,6 +23,7 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
     std::vector<std::string_view> arguments;
     CommandKind kind;
     bool json = false;
+    bool confirm = false;
   };
   const Case cases[] = {
       {{}, CommandKind::kTray},
@@ -32,6 +33,10 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
       {{"list"}, CommandKind::kList},
       {{"list", "--json"}, CommandKind::kList, true},
       {{"set", "DP-1", "1280x720"}, CommandKind::kSet},
+      {{"set", "--confirm", "DP-1", "1280x720"}, CommandKind::kSet, false, true},
+      {{"set", "DP-1", "1280x720", "--confirm"}, CommandKind::kSet, false, true},
+      {{"set", "--confirm", "DP-1"}, CommandKind::kUsageError},
+      {{"list", "--confirm"}, CommandKind::kUsageError},
       {{"restore"}, CommandKind::kRestore},
       {{"list", "--xml"}, CommandKind::kUsageError},
       {{"set", "DP-1"}, CommandKind::kUsageError},
@@ -44,10 +49,11 @@ TEST(CommandLineParser, ReadsEachFormAndRefusesTheRest) {
     const std::string shown = c.arguments.empty() ? "(none)" : std::string(c.arguments[0]);
     EXPECT_EQ(line.kind, c.kind) << shown;
     EXPECT_EQ(line.json, c.json) << shown;
+    EXPECT_EQ(line.confirm, c.confirm) << shown;
     EXPECT_EQ(line.error.empty(), c.kind != CommandKind::kUsageError) << shown;
     EXPECT_EQ(line.error.find('\n'), std::string::npos) << shown;
   }
-  const CommandLine set = Parse({"set", "Office Monitor", "1440x900:HiDPI"});
+  const CommandLine set = Parse({"set", "Office Monitor", "--confirm", "1440x900:HiDPI"});
   EXPECT_EQ(set.display, "Office Monitor");
   EXPECT_EQ(set.mode, "1440x900:HiDPI");
 }
@@ -106,7 +112,8 @@ class DisplayCommandsTest : public ::testing::Test {
   // The reply, once the fake has answered (it answers at once unless told to wait).
   CommandReply Set(std::string_view display, std::string_view mode) {
     std::optional<CommandReply> reply;
-    SetModeCommand(rig.state, display, mode, [&reply](CommandReply r) { reply = std::move(r); });
+    SetModeCommand(rig.state, display, mode, KeepQuestion::kNever,
+                   [&reply](CommandReply r) { reply = std::move(r); });
     return reply.value_or(CommandReply{CommandStatus::kDone, "(no reply yet)"});
   }
 
@@ -236,13 +243,41 @@ TEST_F(DisplayCommandsTest, RepliesInTheLanguageTheProgramSpeaks) {
 TEST_F(DisplayCommandsTest, SetRepliesOnlyOnceTheDisplaySystemHasAnswered) {
   rig.displays().AnswerLater(true);
   std::optional<CommandReply> reply;
-  SetModeCommand(rig.state, "DP-1", "1280x720", [&reply](CommandReply r) { reply = r; });
+  SetModeCommand(rig.state, "DP-1", "1280x720", KeepQuestion::kNever,
+                 [&reply](CommandReply r) { reply = r; });
   EXPECT_FALSE(reply.has_value());
   EXPECT_EQ(Set("DP-1", "1920x1080").status, CommandStatus::kRefused) << "one change at a time";
   ASSERT_TRUE(rig.displays().AnswerPendingChange());
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->status, CommandStatus::kDone);
   EXPECT_EQ(rig.RecentKeys(u"6").front(), "1280x720@1280x720:Native:60");
+}
+
+// `restore` lights a display that a switch cut short left dark; a refusal names it by its
+// connector, as the menu does not show it.
+TEST(RestoreCommand, LightsAnUnlitDisplayAndNamesItsConnectorWhenRefused) {
+  constexpr FakeMode kXga{1024, 768, 60};
+  FakeDisplay dark = MakeDisplay(2, std::nullopt, {kXga});
+  dark.lit = false;
+  dark.connector = "DP-2";
+  DisplayRig rig({MakeDisplay(1, kXga, {kXga}), dark});
+  rig.AddRecentMode(u"2", 1024, 768, 1024, 768, u"Native", 60);
+  const auto restore = [&rig] {
+    BuildStatusMenu(rig.state);
+    std::optional<CommandReply> reply;
+    RestoreCommand(rig.state, [&reply](CommandReply given) { reply = std::move(given); });
+    return reply.value_or(CommandReply{CommandStatus::kDone, "(no reply yet)"});
+  };
+
+  rig.displays().AnswerNextChange(ChangeAnswer::kRefused);
+  const CommandReply refused = restore();
+  EXPECT_EQ(refused.status, CommandStatus::kRefused);
+  EXPECT_EQ(refused.text, "the display system refused the last chosen modes of DP-2");
+
+  const CommandReply done = restore();
+  EXPECT_EQ(done.status, CommandStatus::kDone) << done.text;
+  EXPECT_TRUE(rig.displays().Find(2)->lit);
+  EXPECT_EQ(rig.displays().Find(2)->current, kXga);
 }
 
 TEST_F(DisplayCommandsTest, TextListingShowsTheMenuTitlesTheCurrentModeAndTheRecentOnes) {

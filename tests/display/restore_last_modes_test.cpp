@@ -143,6 +143,42 @@ TEST(RestoreLastModes, HandlesOnlyTheFirstEightDisplaysAndNothingWhenTheListFail
   EXPECT_EQ(rig.displays().LiveModeHandles(), 0);
 }
 
+// A switch cut short left displays 2 to 4 connected and dark. The restore lights display 2 in
+// its last mode, in the one request that switches display 1 back; display 3 has no list and
+// display 4's last mode is gone: both stay dark, and neither counts as unmatched.
+TEST(RestoreLastModes, LightsAnUnlitDisplayInItsLastModeAndLeavesTheOtherDarkOnes) {
+  constexpr FakeMode k720p{1280, 720, 60};
+  constexpr FakeMode k1080p{1920, 1080, 60};
+  constexpr FakeMode kXga{1024, 768, 60};
+  std::vector<FakeDisplay> displays = {
+      MakeDisplay(1, k720p, {k720p, k1080p}), MakeDisplay(2, std::nullopt, {k720p, kXga}),
+      MakeDisplay(3, std::nullopt, {k720p}), MakeDisplay(4, std::nullopt, {k720p})};
+  for (FakeDisplay& display : displays) display.lit = display.id == 1;
+  DisplayRig rig(displays);
+  rig.AddRecentMode(u"1", 1920, 1080, 1920, 1080, u"Native", 60);
+  rig.AddRecentMode(u"2", 1024, 768, 1024, 768, u"Native", 60);
+  rig.AddRecentMode(u"4", 800, 600, 800, 600, u"Native", 60);
+
+  std::optional<RestoreResult> result;
+  RestoreDisplays(rig.state, WithUnlitDisplays(rig.state, ActiveDisplays(rig.state)),
+                  [&result](const RestoreResult& given) { result = given; });
+  ASSERT_EQ(rig.displays().Requests().size(), 1u);
+  EXPECT_EQ(rig.displays().Requests()[0].purpose, ChangePurpose::kRestore);
+  EXPECT_EQ(rig.displays().Switches(),
+            (std::vector<FakeSwitch>{{1, k1080p, ChangeAnswer::kApplied},
+                                     {2, kXga, ChangeAnswer::kApplied}}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->requested, (std::vector<DisplayId>{1, 2}));
+  EXPECT_TRUE(result->unmatched.empty());
+  EXPECT_TRUE(rig.displays().Find(2)->lit);
+  EXPECT_FALSE(rig.displays().Find(3)->lit);
+  EXPECT_FALSE(rig.displays().Find(4)->lit);
+
+  // At launch the same: the display lit now is in its mode, nothing more is asked.
+  RestoreLastModes(rig.state);
+  EXPECT_EQ(rig.displays().Requests().size(), 1u);
+}
+
 // Two displays to restore and one already in its mode: one request, for the two.
 class RestoreAnswerTest : public ::testing::TestWithParam<ChangeAnswer> {
  protected:

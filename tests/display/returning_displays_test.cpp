@@ -54,5 +54,36 @@ TEST_F(ReturningDisplaysTest, ARefusalShowsNothingAndIsNotTriedAgain) {
   EXPECT_EQ(rig.app().Beeps(), 0);
 }
 
+// X11 shows a monitor plugged in while the program runs as connected and dark, and the program
+// lights it in its last mode; one that goes dark while the program watches (turned off) stays so.
+TEST(ReturningUnlitDisplays, AreLitOnceAndADisplayThatWentDarkStaysDark) {
+  constexpr FakeMode k720p{1280, 720, 60};
+  constexpr FakeMode kXga{1024, 768, 60};
+  DisplayRig rig({MakeDisplay(1, k720p, {k720p, kXga}), MakeDisplay(2, k720p, {k720p, kXga})});
+  rig.AddRecentMode(u"1", 1024, 768, 1024, 768, u"Native", 60);
+  rig.AddRecentMode(u"2", 1024, 768, 1024, 768, u"Native", 60);
+  rig.AddRecentMode(u"3", 1024, 768, 1024, 768, u"Native", 60);
+  BuildStatusMenu(rig.state);
+  NoteKnownDisplays(rig.state);
+  const auto rebuild = [&rig] {
+    BuildStatusMenu(rig.state);
+    RestoreReturningDisplays(rig.state);
+  };
+
+  rig.displays().Find(1)->lit = false;
+  rebuild();
+  EXPECT_TRUE(rig.displays().Switches().empty());
+
+  FakeDisplay plugged = MakeDisplay(3, std::nullopt, {k720p, kXga});
+  plugged.lit = false;
+  rig.displays().AddDisplay(plugged);
+  rebuild();
+  rebuild();
+  EXPECT_EQ(rig.displays().Switches(),
+            (std::vector<FakeSwitch>{{3, kXga, ChangeAnswer::kApplied}}));
+  EXPECT_FALSE(rig.displays().Find(1)->lit);
+  EXPECT_EQ(rig.displays().Find(2)->current, k720p) << "a display that stayed is not touched";
+}
+
 }  // namespace
 }  // namespace qozvar::testing

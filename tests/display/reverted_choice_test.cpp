@@ -102,7 +102,8 @@ TEST(RevertedTwinChoice, IsWatchedAndForgottenOnceTheOtherTwinIsBack) {
   const DisplayModeEntry& sixty = rig.state.menu.display_list[0].modes[0];
   ASSERT_EQ(sixty.refresh_hz, 60.0);
   std::optional<ChangeAnswer> answer;
-  SwitchToCatalogueMode(rig.state, sixty, [&answer](ChangeAnswer a) { answer = a; });
+  SwitchToCatalogueMode(rig.state, sixty, KeepQuestion::kForNewModes,
+                        [&answer](ChoiceResult r) { answer = r.answer; });
   ASSERT_EQ(answer, ChangeAnswer::kApplied);
   ASSERT_TRUE(rig.state.modes.watched_choice);
   const std::vector<std::string> recorded = rig.RecentKeys(u"3");

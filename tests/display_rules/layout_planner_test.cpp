@@ -134,5 +134,66 @@ TEST(PlanModeSwitch, RefusesAnUnknownCrtcOrAnEmptySize) {
   EXPECT_FALSE(PlanModeSwitch(displays, 0, 0, 720, kRange).has_value());
 }
 
+struct AddedCase {
+  const char* what;
+  std::vector<ScreenRect> lit;
+  std::int64_t width, height;
+  ScreenRect placed;
+  std::int64_t screen_width, screen_height;
+};
+
+class PlanAddedDisplayTest : public ::testing::TestWithParam<AddedCase> {};
+
+TEST_P(PlanAddedDisplayTest, TakesTheLeftmostFreePlaceAtTheTopElseBelow) {
+  const AddedCase& c = GetParam();
+  const std::optional<ModeSwitchLayout> layout = PlanAddedDisplay(c.lit, c.width, c.height, kRange);
+  ASSERT_TRUE(layout.has_value());
+  std::vector<ScreenRect> expected = c.lit;
+  expected.push_back(c.placed);
+  EXPECT_EQ(layout->displays, expected);
+  EXPECT_TRUE(layout->resize_screen);
+  EXPECT_EQ(layout->screen_width, c.screen_width);
+  EXPECT_EQ(layout->screen_height, c.screen_height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, PlanAddedDisplayTest,
+    ::testing::Values(AddedCase{"alone", {}, 1280, 720, {0, 0, 1280, 720}, 1280, 720},
+                      AddedCase{"right_of_the_lit_one",
+                                {{0, 0, 1280, 720}},
+                                1024,
+                                768,
+                                {1280, 0, 1024, 768},
+                                2304,
+                                768},
+                      AddedCase{"back_into_the_place_left_free",
+                                {{1920, 0, 1280, 720}},
+                                1920,
+                                1080,
+                                {0, 0, 1920, 1080},
+                                3200,
+                                1080},
+                      AddedCase{"past_a_gap_too_narrow",
+                                {{0, 0, 1280, 720}, {2000, 0, 1280, 720}},
+                                1024,
+                                768,
+                                {3280, 0, 1024, 768},
+                                4304,
+                                768},
+                      AddedCase{"below_when_the_row_is_full",
+                                {{0, 0, 4096, 2160}, {4096, 0, 3840, 2160}},
+                                1920,
+                                1080,
+                                {0, 2160, 1920, 1080},
+                                7936,
+                                3240}),
+    [](const ::testing::TestParamInfo<AddedCase>& test) { return test.param.what; });
+
+TEST(PlanAddedDisplay, RefusesWhatFitsNowhereAndAnEmptySize) {
+  const std::vector<ScreenRect> full = {{0, 0, 8192, 8000}};
+  EXPECT_FALSE(PlanAddedDisplay(full, 1280, 720, kRange).has_value());
+  EXPECT_FALSE(PlanAddedDisplay({}, 0, 720, kRange).has_value());
+}
+
 }  // namespace
 }  // namespace qozvar

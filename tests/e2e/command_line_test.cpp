@@ -192,6 +192,9 @@ TEST_F(CommandLine, EachFailureEndsWithItsStatusAndOneLineNamingWhatThereIs) {
   };
   const Case cases[] = {
       {{"set", "DUMMY1"}, 2, "qoz-var: set needs DISPLAY and MODE"},
+      {{"set", "--confirm", "DUMMY1", "1024x768"},
+       1,
+       "qoz-var: --confirm asks in the tray, and no tray runs; nothing was switched"},
       {{"set", "DUMMY1", "wide"}, 2, "qoz-var: MODE 'wide' is not WIDTHxHEIGHT"},
       {{"set", "HDMI-9", "1024x768"}, 3, "qoz-var: no display 'HDMI-9'; displays: DUMMY0 (DUMMY0"},
       {{"set", "DUMMY1", "1600x900"},

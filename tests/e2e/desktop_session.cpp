@@ -152,7 +152,7 @@ VirtualDesktop::VirtualDesktop(const DesktopOptions& options) {
     if (!options.watcher) argv.push_back("--no-watcher");
     if (options.trayer) argv.push_back("--trayer");
   } else {
-    script_ = QOZVAR_SCRIPTS_DIR "/panel-rig.sh";
+    script_ = QOZVAR_SCRIPTS_DIR "/" + options.panel_rig;
     argv = {script_, "start", folder_.string(), options.panel, "--tools", QOZVAR_DESKTOP_TOOLS_DIR};
     if (!options.look.empty()) argv.insert(argv.end(), {"--look", options.look});
   }

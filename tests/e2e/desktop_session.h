@@ -45,6 +45,8 @@ struct DesktopOptions {
   // "dark" or "light" look; outputs, watcher and trayer are then the rig's own.
   std::string panel = "";
   std::string look = "";
+  // The script in scripts/ that starts `panel`.
+  std::string panel_rig = "panel-rig.sh";
 };
 
 class VirtualDesktop {

@@ -140,6 +140,19 @@ std::vector<desktop::WindowInfo> EndToEnd::ProgramDialogs() {
   return windows;
 }
 
+std::optional<desktop::WindowInfo> EndToEnd::WaitForKeepDialog() {
+  std::vector<desktop::WindowInfo> dialogs;
+  if (!WaitUntil([&] { return !(dialogs = ProgramDialogs()).empty(); })) return std::nullopt;
+  return dialogs.front();
+}
+
+void EndToEnd::KeepNewMode() {
+  const std::optional<desktop::WindowInfo> dialog = WaitForKeepDialog();
+  ASSERT_TRUE(dialog.has_value()) << "no dialog asks to keep the new mode";
+  ASSERT_TRUE(x_->PressKey(dialog->id, "Alt+k"));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramDialogs().empty(); })) << "the dialog stays open";
+}
+
 std::filesystem::path EndToEnd::RecentModesFile() const {
   return desktop_->config_home() / "com.tamo.QozVar.prefs";
 }

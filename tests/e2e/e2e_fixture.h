@@ -69,6 +69,12 @@ class EndToEnd : public ::testing::Test {
   std::vector<desktop::WindowInfo> ProgramWindows();
   std::vector<desktop::WindowInfo> ProgramDialogs();
   std::filesystem::path RecentModesFile() const;
+  // The dialog that asks whether to keep a new mode, once it is shown; nothing when no dialog of
+  // the program comes within ten seconds.
+  std::optional<desktop::WindowInfo> WaitForKeepDialog();
+  // Keeps the new mode the dialog asks about with Alt+K, as a person would, and waits until
+  // the dialog has gone; fails the test when there is no dialog.
+  void KeepNewMode();
 
   std::unique_ptr<VirtualDesktop> desktop_;
   std::unique_ptr<TrayProgram> program_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "resident_size.h"
 #include "unread_call_flood.h"
 
 namespace qozvar::e2e {
@@ -109,8 +110,12 @@ TEST_F(EndToEnd, AFloodOfUnreadCommandCallsLeavesTheMenuAnsweredAndTheMemoryGive
   flood.Leave();
 
   long rss_after = 0;
-  WaitUntil([&] { return (rss_after = ResidentKib(program_->pid())) < rss_before + kKeptKib; },
-            std::chrono::seconds(15));
+  WaitUntil(
+      [&] {
+        rss_after = ResidentKib(program_->pid());
+        return !kResidentSizeTells || rss_after < rss_before + kKeptKib;
+      },
+      std::chrono::seconds(15));
   std::sort(waits.begin(), waits.end());
   std::cout << "menu traffic under the flood: " << waits.size() << " rounds, median "
             << waits[waits.size() / 2].count() << " ms, 95th percentile "
@@ -119,7 +124,9 @@ TEST_F(EndToEnd, AFloodOfUnreadCommandCallsLeavesTheMenuAnsweredAndTheMemoryGive
             << " MiB at most, " << rss_after / 1024 << " MiB after\n";
   EXPECT_LE(waits[waits.size() * 95 / 100], kMenuBound);
   EXPECT_LE(waits.back(), kMenuBoundOnABusyMachine);
-  EXPECT_LT(rss_after, rss_before + kKeptKib);
+  if (kResidentSizeTells) {
+    EXPECT_LT(rss_after, rss_before + kKeptKib);
+  }
 }
 
 // One connection sends many calls at once without waiting: the tray takes as many as may wait

@@ -36,6 +36,7 @@ TEST_F(EndToEnd, ChoosingAModeSwitchesTheDisplayAndPutsItAtTheHeadOfTheRecentMod
   const std::string title = MenuTitleOf(before, target);
 
   Choose({"DUMMY1", title.c_str()});
+  KeepNewMode();
 
   EXPECT_TRUE(WaitUntil([&] {
     const auto outputs = Outputs();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "resident_size.h"
 
 namespace qozvar::e2e {
 namespace {
@@ -18,13 +19,6 @@ namespace {
 constexpr int kReconfigurations = 1000;
 constexpr int kReadsPerChoice = 4;
 constexpr double kMemoryGrowthAllowed = 0.10;
-#ifdef QOZVAR_E2E_SANITIZED
-// The sanitizers' allocator holds freed memory in quarantine, so the resident size says nothing
-// there; LeakSanitizer's report at the end fails the Quit instead.
-constexpr bool kResidentSizeTells = false;
-#else
-constexpr bool kResidentSizeTells = true;
-#endif
 
 // One xrandr command each, in a cycle that switches DUMMY2 off and on and changes the modes of
 // the two others. Everything fits the screen whatever the chooser has set meanwhile: DUMMY1 is put
@@ -170,6 +164,11 @@ class EndToEndLoad : public EndToEnd {
                  MenuTitleOf(*output, *output->CurrentMode()) == item->label.toStdString();
         },
         std::chrono::seconds(5));
+    // A mode new to its display asks to be kept; kept, the next choice is taken too.
+    if (WaitUntil([&] { return !ProgramDialogs().empty(); }, std::chrono::milliseconds(500))) {
+      for (const desktop::WindowInfo& dialog : ProgramDialogs()) x_->PressKey(dialog.id, "Alt+k");
+      WaitUntil([&] { return ProgramDialogs().empty(); }, std::chrono::seconds(2));
+    }
     return true;
   }
 
@@ -206,6 +205,7 @@ TEST_F(EndToEndLoad, AThousandReconfigurationsLeaveEveryMenuWholeAndTheMemoryWhe
   // The cycle brings DUMMY2 back at 1024x768; made its last chosen mode, the program's restore
   // of a display that comes back leaves it there.
   Choose({"DUMMY2", "1024x768 - Native @ 60 Hz"});
+  KeepNewMode();
   ASSERT_TRUE(WaitUntil(
       [&] { return FindOutput(Outputs(), "DUMMY2")->CurrentMode()->name == "1024x768"; }));
   // A first round fills the caches that any run fills once (fonts, icons, the bus's tables).

@@ -26,8 +26,10 @@ TEST_P(EndToEndShutdown, EndsWithStatusZeroAndTheNextLaunchRestoresEachDisplaysL
   Launch();
   const std::vector<XrandrOutput> original = Outputs();
   Choose({"DUMMY1", "800x600 - Native @ 60 Hz"});
+  KeepNewMode();
   ASSERT_TRUE(WaitUntil([&] { return CurrentModeName(Outputs(), "DUMMY1") == "800x600"; }));
   Choose({"DUMMY0", "1280x720 - Native @ 60 Hz"});
+  KeepNewMode();
   ASSERT_TRUE(WaitUntil([&] { return CurrentModeName(Outputs(), "DUMMY0") == "1280x720"; }));
 
   EXPECT_EQ(End(), 0);

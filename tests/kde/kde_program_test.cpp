@@ -95,12 +95,16 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   EXPECT_NE(menu.find("[x] 1920x1080 - Native @ 60 Hz"), std::string::npos) << menu;
   EXPECT_NE(menu.find("960x540 - HiDPI @ 60 Hz"), std::string::npos) << menu;
 
-  // HiDPI, seen by kscreen-doctor, and back to Native.
+  // HiDPI, seen by kscreen-doctor; new to the output and left unanswered in the dialog that
+  // asks whether to keep it, it goes back to Native after the countdown.
   ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0) << MenuText();
   EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
   EXPECT_EQ(Output("Virtual-1").value("pos")["x"].toInt(), 960);
-  ASSERT_EQ(Menu({"click", "Virtual-0/1920x1080 - Native @ 60 Hz"}).exit_status, 0);
-  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 1; })) << Log();
+  EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 1; }, std::chrono::seconds(15 + 5)))
+      << Log();
+  EXPECT_TRUE(WaitUntil([&] {
+    return MenuText().find("[x] 1920x1080 - Native @ 60 Hz") != std::string::npos;
+  })) << MenuText();
 
   // An output switched off by someone else leaves the menu and joins it again.
   rig_->ScreenDoctor("output.Virtual-1.disable");
@@ -110,8 +114,11 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
   EXPECT_TRUE(WaitUntil([&] { return MenuText().find("Virtual-1 >") != std::string::npos; }))
       << MenuText();
 
-  // The last choice is HiDPI on Virtual-1; the next launch puts it back.
-  ASSERT_EQ(Menu({"click", "Virtual-1/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
+  // The last choice is HiDPI on Virtual-1, set by a script (which asks nothing); the next launch
+  // puts it back.
+  const e2e::CommandResult set =
+      RunCommand({QOZVAR_E2E_PROGRAM, "set", "Virtual-1", "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
   EXPECT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-1") == 2; })) << Log();
   EXPECT_EQ(QuitByMenu(), 0) << Log();
   rig_->ScreenDoctor("output.Virtual-1.scale.1");
@@ -127,7 +134,11 @@ TEST_F(KdeProgramTest, ListsSwitchesFollowsOutputsAndRestoresAtTheNextLaunch) {
 // A choice is saved when it is made, and stays so when KWin goes.
 TEST_F(KdeProgramTest, KWinGoneEndsTheRunWithTheChoicesSaved) {
   Launch();
-  ASSERT_EQ(Menu({"click", "Virtual-0/960x540 - HiDPI @ 60 Hz"}).exit_status, 0);
+  // A choice that asks nothing, so that it is recorded at once (a new mode from the menu waits
+  // for its dialog's answer, and a compositor gone meanwhile leaves it unrecorded).
+  const e2e::CommandResult set =
+      RunCommand({QOZVAR_E2E_PROGRAM, "set", "Virtual-0", "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
   ASSERT_TRUE(WaitUntil([&] { return ScaleOf("Virtual-0") == 2; })) << Log();
   rig_->KillCompositor();
   EXPECT_TRUE(program_->WaitForExit(std::chrono::seconds(10)).has_value()) << Log();

@@ -1,22 +1,27 @@
 // The tray's menu as a desktop shell reads it over D-Bus, while the program rebuilds it.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDomDocument>
 #include <QImage>
+#include <QMenu>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "contrast.h"
 #include "dbus_menu.h"
 #include "platform/qt/qt_dbus_types.h"
 #include "platform/qt/qt_images.h"
+#include "platform/qt/qt_sni_item.h"
 #include "platform/qt/qt_status_bar.h"
 #include "qt_test_environment.h"
 
@@ -330,6 +335,64 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
 
 // A panel started after the program (at login), or restarted: the item registers with each
 // new watcher and leaves the XEmbed tray it waited in meanwhile.
+// A host that asks the item to show its menu names a point of its own choosing: MATE names
+// (0, 25) wherever its panel and the icon are. The menu opens where the pointer clicked.
+TEST(QtDBusTray, OpensItsOwnMenuAtThePointerWhenTheHostNamesAPointFarFromIt) {
+  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto& item = static_cast<QtStatusItem&>(*owned);
+  BuildMenu(0);
+  item.SetMenu(Toolkit().NativeMenu(kMenu));
+  item.SetVisible(true);
+  ASSERT_TRUE(WaitUntilRegistered());
+  const QPoint pointer(700, 300);
+  QCursor::setPos(pointer);
+  ProcessQtEvents();
+
+  const QString error =
+      AskAsAHost<QString>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        return desktop::CallMethod(bus, address.service, "/StatusNotifierItem",
+                                   "org.kde.StatusNotifierItem", "Activate", {0, 25})
+            .errorName();
+      });
+  EXPECT_EQ(error, QString());
+  ProcessQtEvents();
+  ASSERT_TRUE(item.TrayMenu().isVisible());
+  const QRect menu = item.TrayMenu().geometry();
+  EXPECT_LE(std::abs(menu.left() - pointer.x()), 2) << menu.left();
+  EXPECT_LE(std::abs(menu.top() - pointer.y()), 4) << menu.top();
+  item.TrayMenu().hide();
+
+  Toolkit().SystemStatusBar()->RemoveStatusItem(item);
+  Toolkit().ReleaseMenu(kMenu);
+  ProcessQtEvents();
+}
+
+// Where the program cannot place a menu (a Wayland client), either click fails, so that a host
+// such as Plasma draws the item's menu instead; the call still reaches the program.
+TEST(QtDBusTray, FailsAClickItCannotOpenItsOwnMenuForSoThatTheHostDrawsTheMenu) {
+  QMenu menu;
+  std::vector<QPoint> asked;
+  QtSniItem item(menu, [&](QPoint point) {
+    asked.push_back(point);
+    return false;
+  });
+  item.RegisterWithWatcher();
+
+  const QStringList errors =
+      AskAsAHost<QStringList>([](QDBusConnection& bus, const desktop::MenuAddress& address) {
+        QStringList names;
+        for (const char* method : {"Activate", "ContextMenu"}) {
+          names << desktop::CallMethod(bus, address.service, "/StatusNotifierItem",
+                                       "org.kde.StatusNotifierItem", method, {5, 6})
+                       .errorName();
+        }
+        return names;
+      });
+  EXPECT_EQ(errors, QStringList({"org.freedesktop.DBus.Error.NotSupported",
+                                 "org.freedesktop.DBus.Error.NotSupported"}));
+  EXPECT_EQ(asked, std::vector<QPoint>({QPoint(5, 6), QPoint(5, 6)}));
+}
+
 TEST(QtDBusTray, RegistersWithEveryWatcherThatAppearsAndLeavesTheXEmbedTrayForIt) {
   testing::TrayHost* host = TrayHostOfTest();
   ASSERT_NE(host, nullptr);

@@ -37,7 +37,7 @@ void BuildMenu(const char* quit_text) {
   Toolkit().AppendMenuItem(4, quit_text);
 }
 
-TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemOnAPlainClickToo) {
+TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemBesideTheIconOnEitherClick) {
   StatusBar* bar = Toolkit().SystemStatusBar();
   ASSERT_NE(bar, nullptr);
   auto item = bar->NewStatusItem(kSquareStatusItemLength);
@@ -48,13 +48,16 @@ TEST(QtStatusItem, ShowsItsMenusItemsAndOpensThemOnAPlainClickToo) {
 
   QSystemTrayIcon* tray = XEmbedIconOf(*item);
   ASSERT_NE(tray, nullptr) << "without a watcher the icon goes to the XEmbed tray";
-  QMenu* shown = tray->contextMenu();
-  ASSERT_NE(shown, nullptr);
+  QMenu* shown = &static_cast<QtStatusItem&>(*item).TrayMenu();
   EXPECT_EQ(shown->actions(), BuiltItems());
-  emit tray->activated(QSystemTrayIcon::Trigger);
-  ProcessQtEvents();
-  EXPECT_TRUE(shown->isVisible());
-  shown->hide();
+  // Qt would open a context menu of its own at the pointer, over the panel.
+  EXPECT_EQ(tray->contextMenu(), nullptr);
+  for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}) {
+    emit tray->activated(reason);
+    ProcessQtEvents();
+    EXPECT_TRUE(shown->isVisible()) << reason;
+    shown->hide();
+  }
 
   bar->RemoveStatusItem(*item);
   EXPECT_FALSE(tray->isVisible());
@@ -68,9 +71,8 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
   BuildMenu("Quit");
   item->SetMenu(Toolkit().NativeMenu(kMenu));
-  QSystemTrayIcon* tray = XEmbedIconOf(*item);
-  ASSERT_NE(tray, nullptr) << "without a watcher the icon goes to the XEmbed tray";
-  QMenu* shown = tray->contextMenu();
+  ASSERT_NE(XEmbedIconOf(*item), nullptr) << "without a watcher the icon goes to the XEmbed tray";
+  QMenu* shown = &static_cast<QtStatusItem&>(*item).TrayMenu();
   const QList<QAction*> old_items = BuiltItems();
   QPointer<QMenu> old_menu = static_cast<QtPlatformMenu*>(Toolkit().NativeMenu(kMenu))->Native();
   QPointer<QMenu> old_submenu = old_items[0]->menu();
@@ -84,7 +86,6 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   ProcessQtEvents();
   EXPECT_FALSE(old_menu.isNull());
   EXPECT_EQ(shown->actions(), old_items);
-  EXPECT_EQ(tray->contextMenu(), shown);
 
   shown->hide();
   old_submenu->hide();
@@ -92,7 +93,6 @@ TEST(QtStatusItem, KeepsAnOpenMenuAsItIsUntilItClosesThenShowsTheRebuild) {
   EXPECT_TRUE(old_menu.isNull());
   EXPECT_TRUE(old_submenu.isNull());
   EXPECT_EQ(shown->actions(), BuiltItems());
-  EXPECT_EQ(tray->contextMenu(), shown);
 
   item.reset();
   Toolkit().ReleaseMenu(kMenu);

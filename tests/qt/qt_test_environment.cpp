@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QColor>
@@ -41,6 +42,12 @@ class QtEnvironment final : public ::testing::Environment {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+    // dbus-launch, which starts the bus these tests do not name, notes its address under HOME.
+    setenv("HOME", folder_.c_str(), 1);
+    // Without one Qt makes /tmp/runtime-USER, which would outlive the tests.
+    const std::string runtime = folder_ + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // Keep the tests off the session bus of whoever runs them.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("SESSION_MANAGER");

@@ -60,9 +60,7 @@ void SwayRig::SignalCompositor(int signal) const {
 
 std::string SwayRig::Log() const { return ReadWholeFile(folder_ / "sway.log"); }
 
-std::string SwayRig::SocketPath() const {
-  return environment_.at("XDG_RUNTIME_DIR") + "/" + environment_.at("WAYLAND_DISPLAY");
-}
+std::string SwayRig::SocketPath() const { return environment_.at("WAYLAND_DISPLAY"); }
 
 std::string SwayRig::Run(const std::string& command, bool* ok) const {
   std::string line = "env";

@@ -90,6 +90,20 @@ class WlrootsProgramTest : public ::testing::Test {
     return 0;
   }
 
+  // Windows of the program in sway's tree: the keep dialog is its only one.
+  int ProgramWindows() {
+    const std::string count = rig_->Run(
+        "swaymsg -r -t get_tree | jq '[recurse(.nodes[]?, .floating_nodes[]?) | select(.pid == " +
+        std::to_string(program_->pid()) + ")] | length'");
+    return count.empty() ? -1 : std::stoi(count);
+  }
+
+  bool HiDpiChecked() {
+    const std::optional<desktop::MenuNode> menu = Menu();
+    const desktop::MenuNode* hidpi = menu ? Item(*menu, {kDisplay, kHiDpi}) : nullptr;
+    return hidpi != nullptr && hidpi->checked();
+  }
+
   int DisplaySubmenus() {
     const std::optional<desktop::MenuNode> menu = Menu();
     int count = 0;
@@ -127,10 +141,14 @@ TEST_F(WlrootsProgramTest, ListsSwitchesAndFollowsAnOutputThatJoins) {
   EXPECT_TRUE(WaitUntil([&] { return DisplaySubmenus() == 2; }));
 }
 
+// `set` without --confirm asks nothing and records at once, as a script needs.
 TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   Launch();
-  Choose({kDisplay, kHiDpi});
+  const e2e::CommandResult set =
+      e2e::RunCommand({QOZVAR_E2E_PROGRAM, "set", kDisplay, "960x540:HiDPI"}, environment_);
+  ASSERT_EQ(set.exit_status, 0) << set.output;
   ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  EXPECT_EQ(ProgramWindows(), 0);
   Choose({"Quit"});
   EXPECT_EQ(program_->WaitForExit(), 0);
 
@@ -138,6 +156,29 @@ TEST_F(WlrootsProgramTest, TheNextLaunchRestoresTheLastChoice) {
   ASSERT_EQ(SwayScale(), 1);
   Launch();
   EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+}
+
+// The compositor answers a change later, from the loop: the revert after the countdown and the
+// one a quit request makes both reach it.
+TEST_F(WlrootsProgramTest, ANewModeLeftUnansweredComesBackAfterTheCountdown) {
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
+  EXPECT_TRUE(WaitUntil([&] { return HiDpiChecked(); }));
+  EXPECT_TRUE(WaitUntil([&] { return SwayScale() == 1; }, std::chrono::seconds(15 + 5)));
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return !HiDpiChecked(); }));
+}
+
+TEST_F(WlrootsProgramTest, AQuitRequestWhileItAsksRevertsFirstWithinASecond) {
+  Launch();
+  Choose({kDisplay, kHiDpi});
+  ASSERT_TRUE(WaitUntil([&] { return SwayScale() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return ProgramWindows() == 1; })) << "no dialog asks";
+  kill(program_->pid(), SIGTERM);
+  EXPECT_EQ(program_->WaitForExit(std::chrono::milliseconds(1000)), 0) << program_->Log();
+  EXPECT_EQ(SwayScale(), 1);
 }
 
 // Which of the program's two connections to sway hears of its end first varies from run to run,

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/edid_bytes.h"
+#include "x11/crtc_watch.h"
 #include "x11/output_properties.h"
 #include "x11/xorg_server.h"
 #include "x11/xrandr_report.h"
@@ -24,10 +28,11 @@ ModeHandle ForeignMode() { return std::make_shared<DisplayMode>(1280, 720, 60.0,
 
 // The answer to a request for these changes, which X11 gives before RequestChange returns;
 // nullopt when it did not.
-std::optional<ChangeAnswer> Answer(DisplayServices& services, std::vector<DisplayChange> changes) {
+std::optional<ChangeAnswer> Answer(DisplayServices& services, std::vector<DisplayChange> changes,
+                                   ChangePurpose purpose = ChangePurpose::kUserChoice) {
   std::optional<ChangeAnswer> answer;
   int answers = 0;
-  services.RequestChange({std::move(changes), ChangePurpose::kUserChoice}, [&](ChangeAnswer given) {
+  services.RequestChange({std::move(changes), purpose}, [&](ChangeAnswer given) {
     answer = given;
     ++answers;
   });
@@ -197,6 +202,30 @@ TEST_F(X11DisplayServicesTest, ListsTheModesAndRatesXrandrPrints) {
   EXPECT_FALSE(services_->CopyAllDisplayModes(12345, nullptr).has_value());
 }
 
+// A mode added to an output by hand, then probed on it as well, is listed twice by the server.
+TEST_F(X11DisplayServicesTest, ListsAModeThatTheOutputRepeatsOnce) {
+  AddOutput("DUMMY1", "1280x720");
+  ASSERT_TRUE(server_.Run("xrandr >/dev/null"));  // the probe that lists it again
+  const XrandrReport report = Xrandr();
+  const XrandrOutput* printed = report.Find("DUMMY1");
+  ASSERT_NE(printed, nullptr);
+  const auto named_1280x720 = [](const XrandrMode& mode) { return mode.name == "1280x720"; };
+  ASSERT_EQ(std::ranges::count_if(printed->modes, named_1280x720), 2) << "the rig repeats no mode";
+
+  const std::optional<ModeArray> modes = services_->CopyAllDisplayModes(Ids()[1], nullptr);
+  ASSERT_TRUE(modes.has_value());
+  std::set<std::tuple<std::int64_t, std::int64_t, double>> distinct;
+  for (const ModeHandle& mode : *modes) {
+    distinct.emplace(mode->PixelWidth(), mode->PixelHeight(), mode->RefreshRate());
+  }
+  EXPECT_EQ(distinct.size(), modes->size());
+  EXPECT_EQ(std::ranges::count_if(*modes,
+                                  [](const ModeHandle& mode) {
+                                    return mode->PixelWidth() == 1280 && mode->PixelHeight() == 720;
+                                  }),
+            1);
+}
+
 TEST_F(X11DisplayServicesTest, CurrentModeIsTheModeOfTheOutputsCrtc) {
   AddOutput("DUMMY1", "1280x720");
   const std::vector<DisplayId> ids = Ids();
@@ -266,6 +295,64 @@ TEST_F(X11DisplayServicesTest, SwitchOfTheLeftDisplayMovesTheRightOneWithItsEdge
     EXPECT_EQ(report.screen_width, step.screen_width);
     EXPECT_EQ(report.screen_height, step.screen_height);
   }
+}
+
+// Xrandr's order, CRTCs off, resize, CRTCs on, leaves a display dark for a moment, and for good
+// when the switching process is killed then. Shrinking, growing and both at once (narrower and
+// taller), each CRTC takes its new place while lit.
+TEST_F(X11DisplayServicesTest, SwitchesWithoutEverSwitchingACrtcOff) {
+  AddOutput("DUMMY1", "1280x720");
+  const DisplayId left = Ids()[0];
+  CrtcWatch watch(server_.display_name());
+  ASSERT_TRUE(watch.Watching());
+  watch.CrtcsSwitchedOff();
+  struct Step {
+    std::int64_t width, height;
+    std::int64_t screen_width, screen_height;
+  };
+  for (const Step step : {Step{1280, 720, 2560, 720}, Step{1024, 768, 2304, 768},
+                          Step{2560, 1440, 3840, 1440}, Step{1920, 1080, 3200, 1080}}) {
+    const ModeHandle mode = FindMode(left, step.width, step.height);
+    ASSERT_NE(mode, nullptr) << step.width;
+    ASSERT_EQ(Switch(*services_, left, mode), ChangeAnswer::kApplied) << step.width;
+    EXPECT_EQ(watch.CrtcsSwitchedOff(), 0) << step.width << "x" << step.height;
+    const XrandrReport report = Xrandr();
+    EXPECT_EQ(report.Find("DUMMY1")->x, step.width);
+    EXPECT_EQ(report.screen_width, step.screen_width);
+    EXPECT_EQ(report.screen_height, step.screen_height);
+  }
+}
+
+// An output that is connected and that no CRTC drives keeps its id and its modes; a restore
+// lights it beside the others, a choice does not.
+TEST_F(X11DisplayServicesTest, LightsAConnectedDarkOutputForARestoreOnly) {
+  AddOutput("DUMMY1", "1280x720");
+  ASSERT_TRUE(server_.Run("xrandr >/dev/null"));  // the probe that finds DUMMY1 connected
+  const std::vector<DisplayId> lit = Ids();
+  ASSERT_EQ(lit.size(), 2u);
+  EXPECT_TRUE(services_->UnlitDisplays().empty());
+  ASSERT_TRUE(server_.Run("xrandr --output DUMMY1 --off"));
+
+  EXPECT_EQ(Ids(), std::vector<DisplayId>{lit[0]});
+  EXPECT_EQ(services_->UnlitDisplays(), std::vector<DisplayId>{lit[1]});
+  EXPECT_EQ(services_->ConnectorName(lit[1]), "DUMMY1");
+  EXPECT_EQ(services_->CopyDisplayMode(lit[1]), nullptr);
+  const ModeHandle mode = FindMode(lit[1], 1024, 768);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(Switch(*services_, lit[1], mode), ChangeAnswer::kDisplayGone);
+  EXPECT_FALSE(Xrandr().Find("DUMMY1")->has_geometry);
+
+  EXPECT_EQ(Answer(*services_, {{lit[1], mode}}, ChangePurpose::kRestore), ChangeAnswer::kApplied);
+  const XrandrReport report = Xrandr();
+  const XrandrOutput* dummy1 = report.Find("DUMMY1");
+  ASSERT_TRUE(dummy1->has_geometry);
+  EXPECT_EQ(dummy1->x, 1920);
+  EXPECT_EQ(dummy1->y, 0);
+  EXPECT_EQ(dummy1->width, 1024);
+  EXPECT_EQ(report.screen_width, 2944);
+  EXPECT_EQ(report.screen_height, 1080);
+  EXPECT_EQ(Ids(), lit);
+  EXPECT_TRUE(services_->UnlitDisplays().empty());
 }
 
 // The restore asks for every display at once: each is switched, and one that cannot be is the

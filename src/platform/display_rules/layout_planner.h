@@ -50,4 +50,13 @@ std::optional<ModeSwitchLayout> PlanModeSwitch(std::span<const ScreenRect> displ
                                                std::int64_t new_height,
                                                const ScreenSizeRange& range);
 
+// Where a display that shows nothing yet goes beside `displays` (every display that shows
+// something): along the top edge at the leftmost place that overlaps none of them (the left
+// edge, or the right edge of one), else below them all at the left edge, whichever first fits
+// `range`. The layout lists `displays` unchanged and the new one last; nullopt when the size is
+// empty or no place fits.
+std::optional<ModeSwitchLayout> PlanAddedDisplay(std::span<const ScreenRect> displays,
+                                                 std::int64_t width, std::int64_t height,
+                                                 const ScreenSizeRange& range);
+
 }  // namespace qozvar

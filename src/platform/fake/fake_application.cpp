@@ -180,6 +180,38 @@ void FakeApplicationServices::ActivateApplication() {
   ++activations_;
 }
 
+void FakeApplicationServices::ShowKeepModeDialog(const KeepModeQuestion& question,
+                                                 std::function<void(KeepModeAnswer)> answered) {
+  log_->Add("app.ShowKeepModeDialog " + question.details);
+  keep_mode_questions_.push_back(question);
+  keep_mode_answered_ = std::move(answered);
+  std::optional<KeepModeAnswer> answer = KeepModeAnswer::kKeep;
+  if (!keep_mode_answers.empty()) {
+    answer = keep_mode_answers.front();
+    keep_mode_answers.pop_front();
+  }
+  if (answer) AnswerKeepModeDialog(*answer);
+}
+
+bool FakeApplicationServices::AnswerKeepModeDialog(KeepModeAnswer answer) {
+  if (!keep_mode_answered_) return false;
+  // Gone before its answer is heard, as a real dialog is.
+  const std::function<void(KeepModeAnswer)> answered = std::move(keep_mode_answered_);
+  keep_mode_answered_ = nullptr;
+  answered(answer);
+  return true;
+}
+
+void FakeApplicationServices::RaiseKeepModeDialog() {
+  log_->Add("app.RaiseKeepModeDialog");
+  if (keep_mode_answered_) ++keep_mode_raises_;
+}
+
+void FakeApplicationServices::CloseKeepModeDialog() {
+  log_->Add("app.CloseKeepModeDialog");
+  keep_mode_answered_ = nullptr;
+}
+
 void FakeApplicationServices::Beep() {
   log_->Add("app.Beep");
   ++beeps_;

@@ -84,6 +84,9 @@ class FakeApplicationServices final : public ApplicationServices {
   std::map<std::string, FakeImageFile> image_files;             // by path; other paths do not load
   std::vector<std::string> symbols = {"display", "display.2"};  // the system's symbols
   std::deque<int> alert_answers;  // RunAlert's answers; kFirstAlertButton when none is left
+  // The keep-mode dialogs' answers in order, each given before ShowKeepModeDialog returns;
+  // nullopt leaves that dialog open until AnswerKeepModeDialog. kKeep when none is left.
+  std::deque<std::optional<KeepModeAnswer>> keep_mode_answers;
 
   // --- records
   const std::deque<FakeStatusItemRecord>& StatusItems() const { return status_items_; }
@@ -95,6 +98,11 @@ class FakeApplicationServices final : public ApplicationServices {
   const std::vector<AlertRequest>& Alerts() const { return alerts_; }
   const std::vector<FakeMessageAlert>& MessageAlerts() const { return message_alerts_; }
   const std::vector<std::string>& OpenedUrls() const { return opened_urls_; }
+  const std::vector<KeepModeQuestion>& KeepModeQuestions() const { return keep_mode_questions_; }
+  bool KeepModeDialogOpen() const { return static_cast<bool>(keep_mode_answered_); }
+  int KeepModeDialogRaises() const { return keep_mode_raises_; }
+  // The open dialog answered as its user would; false when none is open.
+  bool AnswerKeepModeDialog(KeepModeAnswer answer);
   int Beeps() const { return beeps_; }
   int Activations() const { return activations_; }
 
@@ -111,6 +119,10 @@ class FakeApplicationServices final : public ApplicationServices {
   std::unique_ptr<Sound> LoadSound(const std::string& path) override;
   int RunAlert(const AlertRequest& alert) override;
   void ShowMessageAlert(const std::string& title, const std::string& text, int style) override;
+  void ShowKeepModeDialog(const KeepModeQuestion& question,
+                          std::function<void(KeepModeAnswer)> answered) override;
+  void RaiseKeepModeDialog() override;
+  void CloseKeepModeDialog() override;
   void ActivateApplication() override;
   void Beep() override;
   bool OpenUrl(const std::string& url) override;
@@ -129,6 +141,9 @@ class FakeApplicationServices final : public ApplicationServices {
   std::vector<AlertRequest> alerts_;
   std::vector<FakeMessageAlert> message_alerts_;
   std::vector<std::string> opened_urls_;
+  std::vector<KeepModeQuestion> keep_mode_questions_;
+  std::function<void(KeepModeAnswer)> keep_mode_answered_;  // while a dialog is open
+  int keep_mode_raises_ = 0;
   int beeps_ = 0;
   int activations_ = 0;
 };

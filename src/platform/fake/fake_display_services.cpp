@@ -69,15 +69,25 @@ int FakeDisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
   if (failures.active_display_list != 0) return failures.active_display_list;
   for (const FakeDisplay& display : displays_) {
     if (ids.size() >= max_displays) break;
-    ids.push_back(display.id);
+    if (display.lit) ids.push_back(display.id);
   }
   return 0;
+}
+
+std::vector<DisplayId> FakeDisplayServices::UnlitDisplays() {
+  log_->Add("displays.UnlitDisplays");
+  std::vector<DisplayId> ids;
+  if (failures.active_display_list != 0) return ids;
+  for (const FakeDisplay& display : displays_) {
+    if (!display.lit) ids.push_back(display.id);
+  }
+  return ids;
 }
 
 ModeHandle FakeDisplayServices::CopyDisplayMode(DisplayId display) {
   log_->Add("displays.CopyDisplayMode " + std::to_string(display));
   const FakeDisplay* found = Find(display);
-  if (failures.current_mode || found == nullptr || !found->current) return nullptr;
+  if (failures.current_mode || found == nullptr || !found->lit || !found->current) return nullptr;
   return MakeHandle(display, *found->current);
 }
 
@@ -138,7 +148,8 @@ ChangeAnswer FakeDisplayServices::Answer(const PendingChange& pending) {
   std::vector<std::pair<FakeDisplay*, FakeMode>> applied;
   for (const DisplayChange& change : pending.change.changes) {
     FakeDisplay* display = Find(change.display);
-    if (display == nullptr) return ChangeAnswer::kDisplayGone;
+    const bool may_light = pending.change.purpose == ChangePurpose::kRestore;
+    if (display == nullptr || (!display->lit && !may_light)) return ChangeAnswer::kDisplayGone;
     const auto* mode = dynamic_cast<const FakeDisplayMode*>(change.mode.get());
     const bool offered = mode != nullptr && mode->Display() == change.display &&
                          std::find(display->modes.begin(), display->modes.end(), mode->Mode()) !=
@@ -146,7 +157,10 @@ ChangeAnswer FakeDisplayServices::Answer(const PendingChange& pending) {
     if (!offered) return ChangeAnswer::kRefused;
     applied.emplace_back(display, mode->Mode());
   }
-  for (auto& [display, mode] : applied) display->current = mode;
+  for (auto& [display, mode] : applied) {
+    display->current = mode;
+    display->lit = true;
+  }
   return ChangeAnswer::kApplied;
 }
 

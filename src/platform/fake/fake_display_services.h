@@ -30,6 +30,7 @@ struct FakeDisplay {
   std::vector<std::optional<FakeMode>> modes;  // nullopt: a null element of the mode list
   bool modes_unavailable = false;              // the mode list cannot be read at all
   std::string connector = {};                  // "" when unknown
+  bool lit = true;  // false: connected, showing nothing (UnlitDisplays), until a restore lights it
 };
 
 // One display's part of a change asked for, with the answer the whole request got (nullopt
@@ -92,6 +93,7 @@ class FakeDisplayServices final : public DisplayServices {
 
   // --- DisplayServices
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
+  std::vector<DisplayId> UnlitDisplays() override;
   ModeHandle CopyDisplayMode(DisplayId display) override;
   std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
                                                const ModeListOptions* options) override;

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_sni_item.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 
@@ -17,7 +18,7 @@ constexpr QDBusConnection::RegisterOptions kExported = QDBusConnection::ExportAl
 
 }  // namespace
 
-QtSniItem::QtSniItem(QMenu& menu, std::function<void(QPoint)> open_own_menu)
+QtSniItem::QtSniItem(QMenu& menu, std::function<bool(QPoint)> open_own_menu)
     : bus_(QDBusConnection::sessionBus()),
       dbus_menu_(menu),
       open_own_menu_(std::move(open_own_menu)) {
@@ -76,7 +77,10 @@ SniToolTip QtSniItem::ToolTip() const { return {{}, {}, Title(), {}}; }
 
 QDBusObjectPath QtSniItem::Menu() const { return QDBusObjectPath(QString::fromLatin1(kMenuPath)); }
 
-void QtSniItem::ContextMenu(int x, int y) { open_own_menu_(QPoint(x, y)); }
-void QtSniItem::Activate(int x, int y) { open_own_menu_(QPoint(x, y)); }
+void QtSniItem::OpenOwnMenu(int x, int y) {
+  if (open_own_menu_(QPoint(x, y)) || !calledFromDBus()) return;
+  sendErrorReply(QDBusError::NotSupported,
+                 QStringLiteral("this item cannot place a menu on this display; show its Menu"));
+}
 
 }  // namespace qozvar

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QMenu>
 #include <QObject>
@@ -18,7 +19,7 @@ namespace qozvar {
 // The well-known name, and interface, of the watcher that tray hosts run.
 inline constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
 
-class QtSniItem final : public QObject {
+class QtSniItem final : public QObject, protected QDBusContext {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
   Q_PROPERTY(QString Category READ Category)
@@ -40,8 +41,10 @@ class QtSniItem final : public QObject {
 
  public:
   // `menu` outlives the item; `open_own_menu` shows the program's own menu at a point of the
-  // screen, for a host that asks the item to show it rather than drawing it.
-  QtSniItem(QMenu& menu, std::function<void(QPoint)> open_own_menu);
+  // screen, for a host that asks the item to show it rather than drawing it, and says false
+  // when the program cannot place a menu itself: the host's call then fails, which tells hosts
+  // such as Plasma to draw the item's menu instead.
+  QtSniItem(QMenu& menu, std::function<bool(QPoint)> open_own_menu);
   ~QtSniItem() override;
 
   // Puts the item and its menu on the session bus; false when there is no bus or the paths
@@ -72,8 +75,8 @@ class QtSniItem final : public QObject {
   QDBusObjectPath Menu() const;
 
  public slots:
-  void ContextMenu(int x, int y);
-  void Activate(int x, int y);
+  void ContextMenu(int x, int y) { OpenOwnMenu(x, y); }
+  void Activate(int x, int y) { OpenOwnMenu(x, y); }
   void SecondaryActivate(int /*x*/, int /*y*/) {}
   void Scroll(int /*delta*/, const QString& /*orientation*/) {}
   void ProvideXdgActivationToken(const QString& /*token*/) {}
@@ -89,9 +92,11 @@ class QtSniItem final : public QObject {
   void NewMenu();
 
  private:
+  void OpenOwnMenu(int x, int y);
+
   QDBusConnection bus_;
   QtDBusMenu dbus_menu_;
-  std::function<void(QPoint)> open_own_menu_;
+  std::function<bool(QPoint)> open_own_menu_;
   bool exported_ = false;
   bool active_ = true;
   QString icon_name_;

@@ -7,12 +7,19 @@
 #include <QScreen>
 
 #include "platform/qt/qt_images.h"
+#include "platform/qt/qt_menu_placement.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_work_area.h"
 
 namespace qozvar {
 
 namespace {
+
+// A Wayland client cannot put a window at a point of the screen: its menu would open as a
+// window wherever the compositor puts one.
+bool CanPlaceOwnMenu() {
+  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 bool WatcherPresent() {
   const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -36,7 +43,12 @@ QList<QImage> PixmapSizes(const QImage& image) {
 
 QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
     : icon_theme_folder_(icon_theme_folder),
-      sni_(tray_menu_, [this](QPoint point) { PopUpBeside(QRect(point, QSize(1, 1))); }),
+      sni_(tray_menu_,
+           [this](QPoint point) {
+             if (!CanPlaceOwnMenu()) return false;
+             PopUpBeside(QRect(ClickPoint(point, QCursor::pos()), QSize(1, 1)));
+             return true;
+           }),
       watcher_(QString::fromLatin1(kWatcherService), QDBusConnection::sessionBus(),
                QDBusServiceWatcher::WatchForOwnerChange) {
   QObject::connect(&tray_menu_, &QMenu::aboutToHide, &tray_menu_, [this] {
@@ -76,14 +88,13 @@ void QtStatusItem::ShowInXEmbedTray() {
   xembed_ = std::make_unique<QSystemTrayIcon>();
   xembed_->setToolTip(QStringLiteral("Qoz-Var"));
   xembed_->setIcon(xembed_image_);
-  xembed_->setContextMenu(&tray_menu_);
+  // Either click opens the menu beside the icon, as in a menu bar; left to Qt, a context menu
+  // would open at the pointer, over the panel.
   QObject::connect(xembed_.get(), &QSystemTrayIcon::activated, &tray_menu_,
                    [this](QSystemTrayIcon::ActivationReason reason) {
-                     // A plain click opens the menu too, as in a menu bar; the tray shows it
-                     // itself on the context click.
-                     if (reason == QSystemTrayIcon::Trigger && xembed_) {
-                       PopUpBeside(xembed_->geometry());
-                     }
+                     const bool click =
+                         reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context;
+                     if (click && xembed_) PopUpBeside(xembed_->geometry());
                    });
   xembed_->setVisible(visible_);
 }
@@ -140,23 +151,8 @@ void QtStatusItem::PopUpBeside(const QRect& anchor) {
     tray_menu_.popup(icon.bottomLeft());
     return;
   }
-  // The panel holding the icon is outside the screen's work area: the menu goes to the side of
-  // the work area that faces it, below a panel at the top, above one at the bottom.
-  const QRect area = WorkAreaOf(*screen);
-  const QSize size = tray_menu_.sizeHint();
-  QPoint corner = icon.bottomLeft() + QPoint(0, 1);
-  if (icon.top() >= area.bottom()) {
-    corner.setY(area.bottom() - size.height());
-  } else if (icon.bottom() <= area.top()) {
-    corner.setY(area.top());
-  } else if (icon.left() >= area.right()) {
-    corner = QPoint(area.right() - size.width(), icon.top());
-  } else if (icon.right() <= area.left()) {
-    corner = QPoint(area.left(), icon.top());
-  } else if (icon.center().y() > area.center().y()) {
-    corner.setY(icon.top() - size.height());
-  }
-  tray_menu_.popup(corner);
+  const QRect area = FreeAreaBeside(WorkAreaOf(*screen), TopLevelWindowAt(*screen, icon.center()));
+  tray_menu_.popup(MenuCorner(icon, area, tray_menu_.sizeHint()));
 }
 
 void QtStatusItem::Remove() {

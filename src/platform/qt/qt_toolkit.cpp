@@ -19,6 +19,9 @@ constexpr std::int64_t kLargestBitmapSide = 4096;
 
 QString CanonicalPath(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
+void DropMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
+                 const QString& /*message*/) {}
+
 }  // namespace
 
 QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder, std::string module_folder)
@@ -32,6 +35,7 @@ QtToolkit::QtToolkit(int& argc, char** argv, std::string resource_folder, std::s
 
 QtToolkit::~QtToolkit() {
   // Everything made of Qt goes before the QApplication does.
+  keep_mode_dialog_.Close();
   DeleteAllMenus();
   DisconnectFromApplication();
   user_defaults_.reset();
@@ -129,6 +133,16 @@ void QtToolkit::ShowMessageAlert(const std::string& title, const std::string& te
   if (application_) ShowQtMessageAlert(title, text, style);
 }
 
+void QtToolkit::ShowKeepModeDialog(const KeepModeQuestion& question,
+                                   std::function<void(KeepModeAnswer)> answered) {
+  // Without Qt nobody can answer: the mode goes back as after the countdown.
+  if (!application_) {
+    answered(KeepModeAnswer::kTimedOut);
+    return;
+  }
+  keep_mode_dialog_.Show(question, std::move(answered));
+}
+
 void QtToolkit::ActivateApplication() {
   if (application_) RaiseQtWindows();
 }
@@ -140,7 +154,13 @@ void QtToolkit::Beep() {
 bool QtToolkit::OpenUrl(const std::string& url) {
   if (!application_) return false;
   const QUrl address = QUrl::fromEncoded(QByteArray::fromStdString(url));
-  return address.isValid() && QDesktopServices::openUrl(address);
+  if (!address.isValid()) return false;
+  // Qt's warning that it found no browser would come before, and say less than, the line the
+  // caller writes when this fails.
+  const QtMessageHandler previous = qInstallMessageHandler(DropMessage);
+  const bool opened = QDesktopServices::openUrl(address);
+  qInstallMessageHandler(previous);
+  return opened;
 }
 
 }  // namespace qozvar

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_keep_mode_dialog.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_sound_module.h"
 #include "platform/qt/qt_status_bar.h"
@@ -45,6 +46,10 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   std::unique_ptr<Sound> LoadSound(const std::string& path) override;
   int RunAlert(const AlertRequest& alert) override;
   void ShowMessageAlert(const std::string& title, const std::string& text, int style) override;
+  void ShowKeepModeDialog(const KeepModeQuestion& question,
+                          std::function<void(KeepModeAnswer)> answered) override;
+  void RaiseKeepModeDialog() override { keep_mode_dialog_.Raise(); }
+  void CloseKeepModeDialog() override { keep_mode_dialog_.Close(); }
   void ActivateApplication() override;
   void Beep() override;
   bool OpenUrl(const std::string& url) override;
@@ -58,6 +63,7 @@ class QtToolkit final : public QtMenuServices, public QtEventServices, public Ap
   std::unique_ptr<QtUserDefaults> user_defaults_;
   QtStatusBar status_bar_;
   QtSoundModule sound_module_;
+  QtKeepModeDialog keep_mode_dialog_;
   QString themed_file_;
   QString theme_name_;
 };

@@ -11,4 +11,8 @@ namespace qozvar {
 // manager names none, the screen's available geometry.
 QRect WorkAreaOf(const QScreen& screen);
 
+// On X11 the top-level window at `point` of `screen` (a panel, where the point is the tray
+// icon), in the screen's device-independent pixels; elsewhere, or over the bare root, empty.
+QRect TopLevelWindowAt(const QScreen& screen, QPoint point);
+
 }  // namespace qozvar

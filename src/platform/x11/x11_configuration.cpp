@@ -141,26 +141,34 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
   std::vector<DisplayIdentity> identities;
   for (const RROutput id : std::span(resources.outputs, resources.noutput)) {
     const OutputInfo info(XRRGetOutputInfo(connection.display(), mutable_resources, id));
-    // Drawable is what counts: the status is what the server last saw, and without probing an
-    // output it drives can still read as disconnected.
-    if (info == nullptr || info->crtc == None) continue;
-    const X11Crtc* crtc = nullptr;
-    for (const X11Crtc& known : configuration.crtcs) {
-      if (known.id == info->crtc) crtc = &known;
-    }
-    if (crtc == nullptr) {
-      std::optional<X11Crtc> read = ReadCrtc(connection, resources, info->crtc);
-      if (!read) continue;
-      configuration.crtcs.push_back(std::move(*read));
-      crtc = &configuration.crtcs.back();
-    }
-
+    if (info == nullptr) continue;
     X11Output output;
     output.output = id;
-    output.crtc = crtc->id;
-    output.current_mode = crtc->mode;
+    // Drawable is what counts: the status is what the server last saw, and without probing an
+    // output it drives can still read as disconnected. One that no CRTC drives counts when it
+    // is connected (or may be): a switch cut short leaves a monitor so.
+    if (info->crtc != None) {
+      const X11Crtc* crtc = nullptr;
+      for (const X11Crtc& known : configuration.crtcs) {
+        if (known.id == info->crtc) crtc = &known;
+      }
+      if (crtc == nullptr) {
+        std::optional<X11Crtc> read = ReadCrtc(connection, resources, info->crtc);
+        if (!read) continue;
+        configuration.crtcs.push_back(std::move(*read));
+        crtc = &configuration.crtcs.back();
+      }
+      output.crtc = crtc->id;
+      output.current_mode = crtc->mode;
+    } else if (info->connection == RR_Disconnected) {
+      continue;
+    }
+    output.possible_crtcs.assign(info->crtcs, info->crtcs + info->ncrtc);
     output.connector.assign(info->name, static_cast<std::size_t>(info->nameLen));
-    output.modes.assign(info->modes, info->modes + info->nmode);
+    // `xrandr --addmode` of a mode the output has lists its id twice; it is one mode.
+    for (const RRMode mode : std::span(info->modes, info->nmode)) {
+      if (std::ranges::find(output.modes, mode) == output.modes.end()) output.modes.push_back(mode);
+    }
     std::optional<EdidIdentity> edid;
     DescribeOutput(connection, output, edid);
     identities.push_back(IdentityFromEdid(edid, output.connector));
@@ -170,6 +178,16 @@ X11Configuration ReadConfiguration(const X11Connection& connection,
   const std::vector<DisplayId> ids = DistinctDisplayIds(identities);
   for (std::size_t i = 0; i < ids.size(); ++i) configuration.outputs[i].id = ids[i];
   return configuration;
+}
+
+RRCrtc FindFreeCrtc(const X11Connection& connection, const XRRScreenResources& resources,
+                    const X11Output& output) {
+  for (const RRCrtc id : output.possible_crtcs) {
+    const CrtcInfo info(
+        XRRGetCrtcInfo(connection.display(), const_cast<XRRScreenResources*>(&resources), id));
+    if (info != nullptr && info->mode == None && info->noutput == 0) return id;
+  }
+  return None;
 }
 
 }  // namespace qozvar

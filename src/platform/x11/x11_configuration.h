@@ -30,16 +30,20 @@ struct X11Crtc {
   std::vector<RROutput> outputs;
 };
 
-// An output driven by a CRTC with a mode; one display of the program.
+// An output driven by a CRTC with a mode, one display of the program; or a connected one that
+// no CRTC drives (crtc None), which shows nothing.
 struct X11Output {
   DisplayId id = 0;
   RROutput output = None;
   RRCrtc crtc = None;
   RRMode current_mode = None;
-  std::string connector;    // "HDMI-1"
-  std::string screen_name;  // the monitor's name, else the connector's
+  std::vector<RRCrtc> possible_crtcs;  // those that can drive it
+  std::string connector;               // "HDMI-1"
+  std::string screen_name;             // the monitor's name, else the connector's
   bool builtin = false;
-  std::vector<RRMode> modes;  // in the output's order
+  std::vector<RRMode> modes;  // in the output's order, each id once
+
+  bool Lit() const { return crtc != None; }
 };
 
 struct X11Configuration {
@@ -65,7 +69,13 @@ using ScreenResources = std::unique_ptr<XRRScreenResources, ScreenResourcesDelet
 ScreenResources ReadScreenResources(const X11Connection& connection);
 
 // The configuration behind `resources`; outputs or CRTCs that vanish meanwhile are left out.
+// The ids of lit and dark outputs come from one list, so an output keeps its id either way.
 X11Configuration ReadConfiguration(const X11Connection& connection,
                                    const XRRScreenResources& resources);
+
+// A CRTC that can drive `output` and drives nothing now, as the server says; None when there is
+// none.
+RRCrtc FindFreeCrtc(const X11Connection& connection, const XRRScreenResources& resources,
+                    const X11Output& output);
 
 }  // namespace qozvar

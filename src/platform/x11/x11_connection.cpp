@@ -45,14 +45,15 @@ std::unique_ptr<X11Connection> X11Connection::Open(const char* display_name, std
     return nullptr;
   }
 
-  std::array<char*, 3> names = {const_cast<char*>(RR_PROPERTY_RANDR_EDID),
-                                const_cast<char*>(RR_PROPERTY_CONNECTOR_TYPE),
-                                const_cast<char*>("Panel")};
-  std::array<Atom, 3> atoms{};
+  std::array<char*, 4> names = {
+      const_cast<char*>(RR_PROPERTY_RANDR_EDID), const_cast<char*>(RR_PROPERTY_CONNECTOR_TYPE),
+      const_cast<char*>("Panel"), const_cast<char*>("_QOZ_VAR_SCREEN_DENSITY")};
+  std::array<Atom, 4> atoms{};
   XInternAtoms(display, names.data(), static_cast<int>(names.size()), False, atoms.data());
   connection->edid_atom_ = atoms[0];
   connection->connector_type_atom_ = atoms[1];
   connection->panel_atom_ = atoms[2];
+  connection->density_atom_ = atoms[3];
 
   XRRSelectInput(display, connection->root_,
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);

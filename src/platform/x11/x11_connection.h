@@ -27,6 +27,8 @@ class X11Connection {
   Atom edid_atom() const { return edid_atom_; }
   Atom connector_type_atom() const { return connector_type_atom_; }
   Atom panel_atom() const { return panel_atom_; }
+  // The root window's property that keeps the screen's density across resizes (ResizeScreen).
+  Atom density_atom() const { return density_atom_; }
 
  private:
   explicit X11Connection(Display* display);
@@ -39,6 +41,7 @@ class X11Connection {
   Atom edid_atom_ = None;
   Atom connector_type_atom_ = None;
   Atom panel_atom_ = None;
+  Atom density_atom_ = None;
 };
 
 // Open while the back end talks to the server. Xlib's default handlers end the process on a

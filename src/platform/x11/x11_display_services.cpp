@@ -47,12 +47,13 @@ struct X11DisplayServices::State {
     if (callback) callback(0, 0);
   }
 
-  ChangeAnswer Switch(const DisplayChange& change) {
+  ChangeAnswer Switch(const DisplayChange& change, ChangePurpose purpose) {
     const auto* mode = dynamic_cast<const X11DisplayMode*>(change.mode.get());
     if (mode == nullptr) return ChangeAnswer::kRefused;
     if (!Usable()) return ChangeAnswer::kDisplayGone;
     configuration.reset();
-    const ModeSwitchResult result = SwitchDisplayMode(*connection, change.display, *mode);
+    const ModeSwitchResult result =
+        SwitchDisplayMode(*connection, change.display, *mode, purpose == ChangePurpose::kRestore);
     if (connection->broken()) return ChangeAnswer::kDisplayGone;
     switch (result) {
       case ModeSwitchResult::kApplied:
@@ -61,6 +62,7 @@ struct X11DisplayServices::State {
         return ChangeAnswer::kDisplayGone;
       case ModeSwitchResult::kModeNotListed:
       case ModeSwitchResult::kDoesNotFit:
+      case ModeSwitchResult::kNoFreeCrtc:
       case ModeSwitchResult::kRefusedByServer:
         break;
     }
@@ -119,9 +121,19 @@ int X11DisplayServices::GetActiveDisplayList(std::uint32_t max_displays,
   if (configuration == nullptr) return 1;
   for (const X11Output& output : configuration->outputs) {
     if (ids.size() >= max_displays) break;
-    ids.push_back(output.id);
+    if (output.Lit()) ids.push_back(output.id);
   }
   return 0;
+}
+
+std::vector<DisplayId> X11DisplayServices::UnlitDisplays() {
+  std::vector<DisplayId> ids;
+  const X11Configuration* configuration = state_->Configuration();
+  if (configuration == nullptr) return ids;
+  for (const X11Output& output : configuration->outputs) {
+    if (!output.Lit()) ids.push_back(output.id);
+  }
+  return ids;
 }
 
 ModeHandle X11DisplayServices::CopyDisplayMode(DisplayId display) {
@@ -153,11 +165,12 @@ bool X11DisplayServices::IsBuiltin(DisplayId display) {
 
 // The displays are switched one after another, each with the server grabbed; one that cannot
 // take its mode leaves the others to be tried all the same, and the first failure is the
-// answer. X11 keeps no configuration of its own, so the purpose changes nothing.
+// answer. X11 keeps no configuration of its own: the purpose only says whether a dark output
+// may be lit.
 void X11DisplayServices::RequestChange(ChangeRequest request, ChangeAnswerCallback answer) {
   ChangeAnswer result = ChangeAnswer::kApplied;
   for (const DisplayChange& change : request.changes) {
-    const ChangeAnswer one = state_->Switch(change);
+    const ChangeAnswer one = state_->Switch(change, request.purpose);
     if (result == ChangeAnswer::kApplied) result = one;
   }
   answer(result);

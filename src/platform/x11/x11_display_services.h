@@ -1,5 +1,6 @@
 // The display services on X11, through the Resize and Rotate extension (RandR 1.3 or later).
-// Main thread only. The displays are the outputs that a CRTC drives with a mode.
+// Main thread only. The displays are the outputs that a CRTC drives with a mode; the unlit ones
+// are connected outputs that no CRTC drives.
 #pragma once
 
 #include <memory>
@@ -30,13 +31,15 @@ class X11DisplayServices final : public DisplayServices {
   void ProcessPendingEvents();
 
   int GetActiveDisplayList(std::uint32_t max_displays, std::vector<DisplayId>& ids) override;
+  std::vector<DisplayId> UnlitDisplays() override;
   ModeHandle CopyDisplayMode(DisplayId display) override;
   std::optional<ModeArray> CopyAllDisplayModes(DisplayId display,
                                                const ModeListOptions* options) override;
   bool IsBuiltin(DisplayId display) override;
   std::string ScreenName(DisplayId display) override;
   std::string ConnectorName(DisplayId display) override;  // the RandR output's name
-  // Switches at once, so the answer always comes before this returns.
+  // Switches at once, so the answer always comes before this returns. A restore lights an
+  // unlit output on a free CRTC beside the others (PlanAddedDisplay).
   void RequestChange(ChangeRequest request, ChangeAnswerCallback answer) override;
   int RegisterReconfigurationCallback(ReconfigurationCallback callback) override;
   void RemoveReconfigurationCallback() override;

@@ -1,15 +1,16 @@
 #include "platform/x11/x11_mode_switch.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/display_rules/layout_planner.h"
 #include "platform/x11/x11_configuration.h"
+#include "platform/x11/x11_screen_size.h"
 
 namespace qozvar {
 
 namespace {
 
+// mode None with no outputs switches the CRTC off.
 struct CrtcSetting {
   RRCrtc crtc = None;
   ScreenRect rect;
@@ -18,14 +19,9 @@ struct CrtcSetting {
   std::vector<RROutput> outputs;
 };
 
-struct ScreenSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-};
-
 struct Arrangement {
   std::vector<CrtcSetting> crtcs;
-  std::optional<ScreenSize> screen;  // set when the screen changes size
+  ScreenSize screen;
 };
 
 class ServerGrab {
@@ -43,10 +39,6 @@ class ServerGrab {
   const X11Connection& connection_;
 };
 
-bool Fits(const ScreenRect& rect, const ScreenSize& screen) {
-  return rect.x + rect.width <= screen.width && rect.y + rect.height <= screen.height;
-}
-
 bool SetCrtc(const X11Connection& connection, XRRScreenResources& resources, X11RequestScope& scope,
              const CrtcSetting& setting) {
   std::vector<RROutput> outputs = setting.outputs;
@@ -57,84 +49,57 @@ bool SetCrtc(const X11Connection& connection, XRRScreenResources& resources, X11
   return scope.Sync() == Success && status == RRSetConfigSuccess;
 }
 
-bool DisableCrtc(const X11Connection& connection, XRRScreenResources& resources,
-                 X11RequestScope& scope, RRCrtc crtc) {
-  const Status status = XRRSetCrtcConfig(connection.display(), &resources, crtc, CurrentTime, 0, 0,
-                                         None, RR_Rotate_0, nullptr, 0);
-  return scope.Sync() == Success && status == RRSetConfigSuccess;
-}
-
-// The millimetre size keeps the screen's current dots per inch, as xrandr keeps it.
-void SetScreenSize(const X11Connection& connection, const ScreenSize& size) {
-  Display* display = connection.display();
-  const int screen = DefaultScreen(display);
-  const double height_mm = DisplayHeightMM(display, screen);
-  const double dpi = height_mm > 0 ? 25.4 * DisplayHeight(display, screen) / height_mm : 96.0;
-  const auto width_mm = static_cast<int>(25.4 * static_cast<double>(size.width) / dpi);
-  const auto new_height_mm = static_cast<int>(25.4 * static_cast<double>(size.height) / dpi);
-  XRRSetScreenSize(display, connection.root(), static_cast<int>(size.width),
-                   static_cast<int>(size.height), width_mm, new_height_mm);
-}
-
 const X11Crtc* FindCrtc(const X11Configuration& configuration, RRCrtc id) {
   const auto found = std::find_if(configuration.crtcs.begin(), configuration.crtcs.end(),
                                   [id](const X11Crtc& crtc) { return crtc.id == id; });
   return found != configuration.crtcs.end() ? &*found : nullptr;
 }
 
-bool SameSetting(const X11Crtc& current, const CrtcSetting& wanted) {
-  return current.mode == wanted.mode && current.rect.x == wanted.rect.x &&
-         current.rect.y == wanted.rect.y && current.rotation == wanted.rotation &&
-         current.outputs == wanted.outputs;
+bool SameSetting(const X11Crtc* current, const CrtcSetting& wanted) {
+  if (current == nullptr) return wanted.mode == None;
+  return current->mode == wanted.mode && current->rect.x == wanted.rect.x &&
+         current->rect.y == wanted.rect.y && current->rotation == wanted.rotation &&
+         current->outputs == wanted.outputs;
 }
 
-// Takes the server from `current` to `wanted` the way xrandr does: CRTCs that would not fit the
-// new screen size are switched off first, then the screen is resized, then every CRTC that
-// changes (or was switched off) gets its new setting.
+bool Resize(const X11Connection& connection, X11RequestScope& scope, const ScreenSize& size) {
+  ResizeScreen(connection, size);
+  return scope.Sync() == Success;
+}
+
+// Takes the server from `current` to `wanted` without switching a CRTC off on the way: the
+// screen first grows to hold both arrangements, then each CRTC that changes takes its new
+// setting, then the screen takes its new size. RandR wants every lit CRTC inside the screen at
+// every step, and so a switch cut short at any point leaves every display lit, where xrandr's
+// order (off, resize, on) leaves some dark in between.
 bool ApplyArrangement(const X11Connection& connection, XRRScreenResources& resources,
-                      const X11Configuration& current, const Arrangement& wanted) {
+                      const X11Configuration& current, const ScreenSize& current_screen,
+                      const Arrangement& wanted) {
   X11RequestScope scope(connection);
-  std::vector<RRCrtc> switched_off;
-  if (wanted.screen) {
-    for (const X11Crtc& crtc : current.crtcs) {
-      if (Fits(crtc.rect, *wanted.screen)) continue;
-      if (!DisableCrtc(connection, resources, scope, crtc.id)) return false;
-      switched_off.push_back(crtc.id);
-    }
-    SetScreenSize(connection, *wanted.screen);
-    if (scope.Sync() != Success) return false;
-  }
+  const ScreenSize both{std::max(current_screen.width, wanted.screen.width),
+                        std::max(current_screen.height, wanted.screen.height)};
+  if (both != current_screen && !Resize(connection, scope, both)) return false;
   for (const CrtcSetting& setting : wanted.crtcs) {
-    const X11Crtc* now = FindCrtc(current, setting.crtc);
-    const bool was_switched_off =
-        std::find(switched_off.begin(), switched_off.end(), setting.crtc) != switched_off.end();
-    if (now != nullptr && !was_switched_off && SameSetting(*now, setting)) continue;
+    if (SameSetting(FindCrtc(current, setting.crtc), setting)) continue;
     if (!SetCrtc(connection, resources, scope, setting)) return false;
   }
-  return true;
+  return wanted.screen == both || Resize(connection, scope, wanted.screen);
 }
 
-Arrangement CurrentArrangement(const X11Configuration& configuration, const ScreenSize& screen) {
+// What `before` had, with every CRTC that `now` lights beyond it switched off.
+Arrangement ArrangementToPutBack(const X11Configuration& before, const ScreenSize& screen,
+                                 const X11Configuration& now) {
   Arrangement arrangement;
   arrangement.screen = screen;
-  for (const X11Crtc& crtc : configuration.crtcs) {
+  for (const X11Crtc& crtc : before.crtcs) {
     arrangement.crtcs.push_back(
         CrtcSetting{crtc.id, crtc.rect, crtc.mode, crtc.rotation, crtc.outputs});
   }
+  for (const X11Crtc& crtc : now.crtcs) {
+    if (FindCrtc(before, crtc.id) == nullptr)
+      arrangement.crtcs.push_back(CrtcSetting{crtc.id, {}, None, RR_Rotate_0, {}});
+  }
   return arrangement;
-}
-
-ScreenSize CurrentScreenSize(const X11Connection& connection) {
-  Window root = None;
-  int x = 0;
-  int y = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-  unsigned border = 0;
-  unsigned depth = 0;
-  XGetGeometry(connection.display(), connection.root(), &root, &x, &y, &width, &height, &border,
-               &depth);
-  return ScreenSize{width, height};
 }
 
 ScreenSizeRange SizeRange(const X11Connection& connection) {
@@ -157,45 +122,83 @@ bool ListsMode(const X11Output& output, const X11Configuration& configuration,
          listed->height == mode.PixelHeight();
 }
 
-ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId display,
-                                    const X11DisplayMode& mode) {
-  const ScreenResources resources = ReadScreenResources(connection);
-  if (resources == nullptr) return ModeSwitchResult::kDisplayGone;
-  const X11Configuration before = ReadConfiguration(connection, *resources);
-  const X11Output* output = before.FindOutput(display);
-  if (output == nullptr) return ModeSwitchResult::kDisplayGone;
-  if (!ListsMode(*output, before, mode)) return ModeSwitchResult::kModeNotListed;
-  if (output->current_mode == mode.info().id) return ModeSwitchResult::kApplied;
-
-  const auto switched =
-      static_cast<std::size_t>(FindCrtc(before, output->crtc) - before.crtcs.data());
-  const X11Crtc& crtc = before.crtcs[switched];
+std::vector<ScreenRect> CrtcRects(const X11Configuration& configuration) {
   std::vector<ScreenRect> rects;
-  for (const X11Crtc& each : before.crtcs) rects.push_back(each.rect);
+  for (const X11Crtc& each : configuration.crtcs) rects.push_back(each.rect);
+  return rects;
+}
+
+// The lit output's CRTC takes the mode; its neighbours move with its edges (PlanModeSwitch).
+ModeSwitchResult PlanSwitch(const X11Connection& connection, const X11Configuration& before,
+                            const X11Output& output, const X11DisplayMode& mode,
+                            Arrangement& wanted) {
+  const auto switched =
+      static_cast<std::size_t>(FindCrtc(before, output.crtc) - before.crtcs.data());
+  const X11Crtc& crtc = before.crtcs[switched];
   const std::optional<ModeSwitchLayout> layout =
-      PlanModeSwitch(rects, switched, OnScreenWidth(mode.info(), crtc.rotation),
+      PlanModeSwitch(CrtcRects(before), switched, OnScreenWidth(mode.info(), crtc.rotation),
                      OnScreenHeight(mode.info(), crtc.rotation), SizeRange(connection));
   if (!layout) return ModeSwitchResult::kDoesNotFit;
-
-  const ScreenSize old_screen = CurrentScreenSize(connection);
-  Arrangement wanted;
   for (std::size_t i = 0; i < before.crtcs.size(); ++i) {
     const X11Crtc& each = before.crtcs[i];
     wanted.crtcs.push_back(CrtcSetting{each.id, layout->displays[i],
                                        i == switched ? mode.info().id : each.mode, each.rotation,
                                        each.outputs});
   }
-  if (layout->resize_screen)
+  if (layout->resize_screen) {
     wanted.screen = ScreenSize{layout->screen_width, layout->screen_height};
-  if (ApplyArrangement(connection, *resources, before, wanted)) return ModeSwitchResult::kApplied;
+  }
+  return ModeSwitchResult::kApplied;
+}
 
-  // Put back what was there, from what the server now has, so that no display is left off or
-  // in a mode nobody chose.
+// The dark output gets a free CRTC, placed beside the lit ones (PlanAddedDisplay), unturned.
+ModeSwitchResult PlanLighting(const X11Connection& connection, XRRScreenResources& resources,
+                              const X11Configuration& before, const X11Output& output,
+                              const X11DisplayMode& mode, Arrangement& wanted) {
+  const RRCrtc free_crtc = FindFreeCrtc(connection, resources, output);
+  if (free_crtc == None) return ModeSwitchResult::kNoFreeCrtc;
+  const std::optional<ModeSwitchLayout> layout = PlanAddedDisplay(
+      CrtcRects(before), mode.info().width, mode.info().height, SizeRange(connection));
+  if (!layout) return ModeSwitchResult::kDoesNotFit;
+  for (const X11Crtc& each : before.crtcs) {
+    wanted.crtcs.push_back(CrtcSetting{each.id, each.rect, each.mode, each.rotation, each.outputs});
+  }
+  wanted.crtcs.push_back(CrtcSetting{
+      free_crtc, layout->displays.back(), mode.info().id, RR_Rotate_0, {output.output}});
+  if (layout->resize_screen) {
+    wanted.screen = ScreenSize{layout->screen_width, layout->screen_height};
+  }
+  return ModeSwitchResult::kApplied;
+}
+
+ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId display,
+                                    const X11DisplayMode& mode, bool may_light) {
+  const ScreenResources resources = ReadScreenResources(connection);
+  if (resources == nullptr) return ModeSwitchResult::kDisplayGone;
+  const X11Configuration before = ReadConfiguration(connection, *resources);
+  const X11Output* output = before.FindOutput(display);
+  if (output == nullptr || (!output->Lit() && !may_light)) return ModeSwitchResult::kDisplayGone;
+  if (!ListsMode(*output, before, mode)) return ModeSwitchResult::kModeNotListed;
+  if (output->current_mode == mode.info().id) return ModeSwitchResult::kApplied;
+
+  const ScreenSize old_screen = CurrentScreenSize(connection);
+  Arrangement wanted{{}, old_screen};
+  const ModeSwitchResult planned =
+      output->Lit() ? PlanSwitch(connection, before, *output, mode, wanted)
+                    : PlanLighting(connection, *resources, before, *output, mode, wanted);
+  if (planned != ModeSwitchResult::kApplied) return planned;
+  if (ApplyArrangement(connection, *resources, before, old_screen, wanted)) {
+    return ModeSwitchResult::kApplied;
+  }
+
+  // Put back what was there, from what the server now has, so that no display is left in a
+  // mode nobody chose.
   if (connection.broken()) return ModeSwitchResult::kRefusedByServer;
   const ScreenResources now_resources = ReadScreenResources(connection);
   if (now_resources != nullptr) {
     const X11Configuration now = ReadConfiguration(connection, *now_resources);
-    ApplyArrangement(connection, *now_resources, now, CurrentArrangement(before, old_screen));
+    ApplyArrangement(connection, *now_resources, now, CurrentScreenSize(connection),
+                     ArrangementToPutBack(before, old_screen, now));
   }
   return ModeSwitchResult::kRefusedByServer;
 }
@@ -203,10 +206,10 @@ ModeSwitchResult SwitchWhileGrabbed(const X11Connection& connection, DisplayId d
 }  // namespace
 
 ModeSwitchResult SwitchDisplayMode(const X11Connection& connection, DisplayId display,
-                                   const X11DisplayMode& mode) {
+                                   const X11DisplayMode& mode, bool may_light) {
   const X11RequestScope scope(connection);
   const ServerGrab grab(connection);
-  return SwitchWhileGrabbed(connection, display, mode);
+  return SwitchWhileGrabbed(connection, display, mode, may_light);
 }
 
 }  // namespace qozvar

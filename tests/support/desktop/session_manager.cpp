@@ -26,6 +26,15 @@ namespace {
 SmsConn client = nullptr;
 IceConn client_ice = nullptr;
 bool die_after_save = false;
+int listener_count = 0;
+IceListenObj* listeners = nullptr;
+
+// Ends the manager at once, as a crash would for its client, but closes the listening sockets
+// first: closing removes their files, which would otherwise stay in /tmp/.ICE-unix.
+[[noreturn]] void End(int status) {
+  if (listeners != nullptr) IceFreeListenObjs(listener_count, listeners);
+  std::_Exit(status);
+}
 
 void Say(const char* line) {
   std::printf("%s\n", line);
@@ -106,7 +115,7 @@ Status OnNewClient(SmsConn connection, SmPointer, unsigned long* mask, SmsCallba
 Bool AcceptAnyHost(char* /*host*/) { return True; }
 
 void Command(const std::string& line) {
-  if (line == "drop") std::_Exit(0);
+  if (line == "drop") End(0);
   if (client == nullptr) return;
   if (line == "checkpoint") {
     SmsSaveYourself(client, SmSaveLocal, False, SmInteractStyleNone, False);
@@ -125,8 +134,6 @@ int main() {
     std::fprintf(stderr, "qozvar-session-manager: %s\n", error);
     return 1;
   }
-  int listener_count = 0;
-  IceListenObj* listeners = nullptr;
   if (!IceListenForConnections(&listener_count, &listeners, sizeof error, error)) {
     std::fprintf(stderr, "qozvar-session-manager: %s\n", error);
     return 1;
@@ -142,18 +149,18 @@ int main() {
     }
     std::free(address);
   }
-  if (local == nullptr) return 1;
+  if (local == nullptr) End(1);
 
   std::string input;
   for (;;) {
     std::vector<pollfd> watched = {{STDIN_FILENO, POLLIN, 0},
                                    {IceGetListenConnectionNumber(local), POLLIN, 0}};
     if (client_ice != nullptr) watched.push_back({IceConnectionNumber(client_ice), POLLIN, 0});
-    if (poll(watched.data(), watched.size(), -1) < 0) return 1;
+    if (poll(watched.data(), watched.size(), -1) < 0) End(1);
     if (watched[0].revents != 0) {
       char buffer[256];
       const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (count <= 0) std::_Exit(0);
+      if (count <= 0) End(0);
       input.append(buffer, static_cast<std::size_t>(count));
       for (auto end = input.find('\n'); end != std::string::npos; end = input.find('\n')) {
         Command(input.substr(0, end));

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace qozvar::desktop {
 namespace {
@@ -106,13 +107,28 @@ void XDisplay::Click(int x, int y, unsigned int button) {
 }
 
 bool XDisplay::PressKey(unsigned long window, const std::string& keysym_name) {
-  const KeySym keysym = XStringToKeysym(keysym_name.c_str());
-  if (keysym == NoSymbol) return false;
-  const KeyCode keycode = XKeysymToKeycode(display_, keysym);
-  if (keycode == 0) return false;
+  // "Alt+k": the modifiers held down, in order, around the last key.
+  std::vector<KeyCode> chord;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = keysym_name.find('+', start + 1);
+    std::string name = keysym_name.substr(start, plus == std::string::npos ? plus : plus - start);
+    if (plus != std::string::npos && (name == "Alt" || name == "Control" || name == "Shift")) {
+      name += "_L";
+    }
+    const KeySym keysym = XStringToKeysym(name.c_str());
+    if (keysym == NoSymbol) return false;
+    const KeyCode keycode = XKeysymToKeycode(display_, keysym);
+    if (keycode == 0) return false;
+    chord.push_back(keycode);
+    if (plus == std::string::npos) break;
+    start = plus + 1;
+  }
   XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
-  XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
-  XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+  for (const KeyCode keycode : chord) XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+  for (auto it = chord.rbegin(); it != chord.rend(); ++it) {
+    XTestFakeKeyEvent(display_, *it, False, CurrentTime);
+  }
   XSync(display_, False);
   return true;
 }

@@ -39,7 +39,8 @@ class XDisplay {
   // Moves the pointer without pressing anything (menus open their submenus on hover).
   void MoveTo(int x, int y);
   // Gives the window the keyboard focus (no window manager does it here), then presses and
-  // releases the key named as in X's keysym table ("Return", "Escape"). False for an unknown key.
+  // releases the key named as in X's keysym table ("Return", "Escape"), or a chord of Alt,
+  // Control or Shift and a key ("Alt+k"). False for an unknown key.
   bool PressKey(unsigned long window, const std::string& keysym_name);
   // Sends the window WM_DELETE_WINDOW, as a window manager does when its close button is
   // pressed. False when the display has no such atom (no client ever asked for it).

@@ -7,6 +7,7 @@
 //                                      at a point of the root window
 //        qozvar-xtool move X Y         move the pointer
 //        qozvar-xtool key WINDOW KEY   focus the window (decimal or 0x id), press the key
+//                                      (a keysym, or a chord such as Alt+k)
 //        qozvar-xtool close WINDOW     ask the window to close, as a window manager's close
 //                                      button does (WM_DELETE_WINDOW)
 //        qozvar-xtool announce SELECTION PROPERTY TEXT  own the selection with a window whose
