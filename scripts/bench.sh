@@ -123,7 +123,11 @@ log "GNOME switch: $switch_runs runs each"
 log "start-up: $startup_runs runs each"
 "$tray" startup "$startup_runs" "$program" "$reference" >"$results/startup"
 log "menu open: $menu_open_runs runs each"
-"$tray" menu-open "$menu_open_runs" "$program" "$reference" >"$results/menu_open"
+"$tray" menu-open "$menu_open_runs" "$program" "$reference" "$results/menu_tree" \
+  >"$results/menu_open"
+# How much of the start-up is the menu's size: the reference given the same tree.
+"$tray" startup "$startup_runs" "$program" "$reference" --menu "$results/menu_tree" \
+  >"$results/startup_same_menu"
 log "idle: $idle_seconds s, both programs side by side"
 "$tray" idle "$idle_seconds" "$program" "$reference" >"$results/idle"
 
@@ -158,7 +162,10 @@ log "sway: start-up, menu open, idle, list and set"
     sleep 0.05
   done
   "$tray" startup "$startup_runs" "$program" "$reference" >"$results/sway_startup"
-  "$tray" menu-open "$menu_open_runs" "$program" "$reference" >"$results/sway_menu_open"
+  "$tray" menu-open "$menu_open_runs" "$program" "$reference" "$results/sway_menu_tree" \
+    >"$results/sway_menu_open"
+  "$tray" startup "$startup_runs" "$program" "$reference" --menu "$results/sway_menu_tree" \
+    >"$results/sway_startup_same_menu"
   "$tray" idle "$idle_seconds" "$program" "$reference" >"$results/sway_idle"
   "$alternate" "$catalogue_runs" "$program" list -- wlr-randr >"$results/sway_list_wlr"
   "$alternate" "$catalogue_runs" "$program" list -- swaymsg -t get_outputs >"$results/sway_list_msg"
@@ -232,6 +239,15 @@ pair_row() {
   echo "| $ours | $(ms "$(value "$1" median_a_ms)") | $theirs $(ms "$(value "$1" median_b_ms)") |" \
     "$r | <= $2 $(verdict "$r" "$2") |"
 }
+# same_menu_startup_row SESSION FILE: start-up against the reference given the same menu; for
+# telling how much of the start-up row is the menu's size, so without a target.
+same_menu_startup_row() {
+  echo "| Start-up, $1, against the same menu: exec of qoz-var to its full menu |" \
+    "$(ms "$(value "$2" median_a_ms)") (registered at $(ms "$(value "$2" registered_a_ms)")) |" \
+    "minimal_tray --menu with qoz-var's tree, exec to its full menu" \
+    "$(ms "$(value "$2" median_b_ms)") (registered at $(ms "$(value "$2" registered_b_ms)")) |" \
+    "$(value "$2" ratio) | |"
+}
 # menu_open_row SESSION FILE
 menu_open_row() {
   pair_row "$2" 1.0 "Menu open as a host does it (AboutToShow(0), GetLayout(0, -1)), $1, both
@@ -281,6 +297,7 @@ echo "| Start-up: exec of qoz-var (which execs libexec/qoz-var-tray) to its full
   "($(value "$results/startup" top_level_b) item) $(ms "$(value "$results/startup" median_b_ms)")" \
   "(registered at $(ms "$(value "$results/startup" registered_b_ms)"))" \
   "| $r | <= 1.10 $(verdict "$r" 1.10) |"
+same_menu_startup_row "X11" "$results/startup_same_menu"
 menu_open_row "X11" "$results/menu_open"
 r=$(value "$results/idle" rss_ratio)
 echo "| Idle resident memory (VmRSS) | $(mib "$(value "$results/idle" rss_a_kib)") |" \
@@ -310,6 +327,7 @@ echo "| Start-up on sway (Qt's Wayland platform), exec of qoz-var to its full me
   "D-Bus | $(ms "$(value "$results/sway_startup" median_a_ms)") (registered at" \
   "$(ms "$(value "$results/sway_startup" registered_a_ms)")) | minimal_tray, exec to its full" \
   "menu $(ms "$(value "$results/sway_startup" median_b_ms)") | $r | <= 1.10 $(verdict "$r" 1.10) |"
+same_menu_startup_row "sway" "$results/sway_startup_same_menu"
 menu_open_row "sway" "$results/sway_menu_open"
 r=$(value "$results/sway_idle" rss_ratio)
 echo "| Idle resident memory (VmRSS), sway | $(mib "$(value "$results/sway_idle" rss_a_kib)") |" \

@@ -1,15 +1,17 @@
 // Whole-program measurements of a tray program on the private desktop's session bus, each set
 // against a reference program in the same run.
 //
-// Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE
+// Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE [ARGUMENT...]
 //          exec to the item's full menu read over D-Bus as a host reads it (every top-level
-//          item that the settled menu of an untimed first run has), one of each in turn
+//          item that the settled menu of an untimed first run has), one of each in turn;
+//          the arguments go to REFERENCE (minimal_tray --menu FILE: a menu of FILE's tree)
 //        qozvar-tray-bench idle SECONDS PROGRAM REFERENCE
 //          both running side by side: resident memory after start-up, and the context
 //          switches of all their threads over SECONDS of idle
-//        qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE
+//        qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE [TREE_FILE]
 //          both running side by side, REFERENCE given PROGRAM's menu tree (--menu FILE): the
-//          menu opened as a host opens it (AboutToShow(0), GetLayout(0, -1)), one of each in turn
+//          menu opened as a host opens it (AboutToShow(0), GetLayout(0, -1)), one of each in
+//          turn; the tree is kept in TREE_FILE when one is named
 //        qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL
 //          CHANGES - 1 xrandr switches of OUTPUT between MODE_B and MODE_A in a burst, then one
 //          to MODE_FINAL; the time until PROGRAM's menu shows MODE_FINAL checked, and the CPU
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QTemporaryFile>
 #include <QTextStream>
 #include <algorithm>
@@ -100,7 +103,7 @@ std::optional<std::set<QString>> TopLevelLabels(const QDBusConnection& bus) {
 // The settled menu's top-level labels: `program` started and left a while to build it.
 std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registrations,
                                                  const QDBusConnection& bus,
-                                                 const std::string& program) {
+                                                 const std::vector<std::string>& program) {
   double ignored = 0;
   const pid_t pid = StartTray(registrations, program, ignored);
   if (pid < 0) return std::nullopt;
@@ -115,7 +118,7 @@ std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registration
 // `wanted` at the top level. The seconds from the exec to that read's answer, negative on
 // failure; those to the item's registration in `registered_seconds`.
 double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection& bus,
-                         const std::string& program, const std::set<QString>& wanted,
+                         const std::vector<std::string>& program, const std::set<QString>& wanted,
                          double& registered_seconds) {
   const double start = NowSeconds();
   const pid_t pid = StartTray(registrations, program, registered_seconds);
@@ -137,7 +140,7 @@ double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection
 }
 
 int Startup(TrayRegistrations& registrations, const QDBusConnection& bus, int runs,
-            const std::string& program, const std::string& reference) {
+            const std::vector<std::string>& program, const std::vector<std::string>& reference) {
   // Both once untimed, for the page cache and for the menu each has once settled.
   const auto program_items = SettledTopLevel(registrations, bus, program);
   const auto reference_items = SettledTopLevel(registrations, bus, reference);
@@ -283,11 +286,14 @@ double OpenMenu(const QDBusConnection& bus, const qozvar::desktop::MenuAddress& 
 // Both trays running side by side, the reference given a menu of the same tree as the
 // program's; the menu opened as a host opens it, one of each in turn.
 int MenuOpen(TrayRegistrations& registrations, const QDBusConnection& bus, int runs,
-             const std::string& program, const std::string& reference) {
+             const std::string& program, const std::string& reference,
+             const QString& kept_tree_path) {
   const auto ours = StartSettled(registrations, bus, {program});
   if (!ours) return Fail("the program shows no tray menu");
-  QTemporaryFile tree_file;
-  if (!tree_file.open()) {
+  QTemporaryFile temporary_tree;
+  QFile kept_tree(kept_tree_path);
+  QFile& tree_file = kept_tree_path.isEmpty() ? temporary_tree : kept_tree;
+  if (!tree_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     qozvar::bench::Terminate(ours->pid);
     return Fail("cannot write the menu's tree");
   }
@@ -392,9 +398,9 @@ int Storm(TrayRegistrations& registrations, const QDBusConnection& bus, int chan
 
 int Usage() {
   std::fputs(
-      "usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE\n"
+      "usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE [ARGUMENT...]\n"
       "       qozvar-tray-bench idle SECONDS PROGRAM REFERENCE\n"
-      "       qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE\n"
+      "       qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE [TREE_FILE]\n"
       "       qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL\n",
       stderr);
   return 2;
@@ -415,12 +421,14 @@ int main(int argc, char** argv) {
   TrayRegistrations registrations(bus);
   if (!registrations.Listening()) return Fail("cannot follow the tray watcher");
 
-  if (command == "startup" && args.size() == 4) {
-    return Startup(registrations, bus, count, args[2], args[3]);
+  if (command == "startup" && args.size() >= 4) {
+    return Startup(registrations, bus, count, {args[2]},
+                   std::vector<std::string>(args.begin() + 3, args.end()));
   }
   if (command == "idle" && args.size() == 4) return Idle(registrations, count, args[2], args[3]);
-  if (command == "menu-open" && args.size() == 4) {
-    return MenuOpen(registrations, bus, count, args[2], args[3]);
+  if (command == "menu-open" && (args.size() == 4 || args.size() == 5)) {
+    return MenuOpen(registrations, bus, count, args[2], args[3],
+                    args.size() == 5 ? QString::fromStdString(args[4]) : QString());
   }
   if (command == "storm" && args.size() == 7) {
     return Storm(registrations, bus, count, args[2], args[3], args[4], args[5], args[6]);
