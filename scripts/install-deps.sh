@@ -55,6 +55,9 @@ tests=(
   clang-format
   # real panels as tray hosts for the hosts tests
   xfce4-panel xfwm4 lxqt-panel lxqt-themes librsvg2-common
+  # KDE Plasma (plasmashell on kwin_x11, Breeze and Breeze Dark), Cinnamon (its tray needs
+  # the separate StatusNotifier watcher) and MATE's panel as tray hosts
+  plasma-workspace kwin-x11 breeze cinnamon xapp-sn-watcher mate-panel
   # waybar on sway as a tray host: screenshots with grim, clicks on sway-on-Xvfb with xdotool
   waybar grim xdotool
   # GNOME Shell (headless) with its AppIndicator extension as a tray host

@@ -6,7 +6,9 @@
 #
 # Usage: scripts/panel-rig.sh start DIR PANEL [--look dark|light] [--tools TOOLS_DIR]
 #          PANEL: xfce (xfce4-panel, its systray plugin hosts StatusNotifierItem and XEmbed;
-#                 dark by default) or lxqt (lxqt-panel, its statusnotifier plugin; light theme)
+#                 dark by default) or lxqt (lxqt-panel, its statusnotifier plugin; light theme),
+#                 or a host with a file of its own in scripts/panels/ (PANEL.sh, whose
+#                 start_PANEL LOOK starts the window manager and the panel)
 #          Starts everything, waits until the panel owns org.kde.StatusNotifierWatcher, writes
 #          DIR/env (lines NAME=VALUE, also PANEL_PID) and prints them as exports.
 #        scripts/panel-rig.sh stop DIR
@@ -22,10 +24,13 @@ panel_is_up() {
   "$tools/qozvar-xtool" windows | grep -q " $1 "
 }
 
-# The window manager has taken the panel's strut out of the work area, as a desktop session
-# has by the time programs start (programs place menus against it).
+# The window manager has taken the panel's strut out of the work area (at whichever edge), as a
+# desktop session has by the time programs start (programs place menus against it).
 panel_strut_reserved() {
-  xprop -root _NET_WORKAREA | grep -qE '= 0, [1-9][0-9]*,'
+  local area whole
+  area=$(xprop -root _NET_WORKAREA | sed -n 's/^[^=]*= \([0-9]*, [0-9]*, [0-9]*, [0-9]*\).*/\1/p')
+  whole=$(xprop -root _NET_DESKTOP_GEOMETRY | sed -n 's/^[^=]*= \([0-9]*\), \([0-9]*\).*/0, 0, \1, \2/p')
+  [ -n "$area" ] && [ -n "$whole" ] && [ "$area" != "$whole" ]
 }
 
 # xfce4-panel reads its layout from xfconf, whose files live in XDG_CONFIG_HOME: one panel at
@@ -108,7 +113,10 @@ start() {
     xfce) look=${look:-dark} ;;
     lxqt) [ -z "$look" ] || [ "$look" = light ] || die "lxqt-panel is set up with its light theme"
           look=light ;;
-    *) die "unknown panel $panel (xfce or lxqt)" ;;
+    *) [ -f "$here/panels/$panel.sh" ] || die "unknown panel $panel (xfce, lxqt or scripts/panels/*.sh)"
+       # shellcheck disable=SC1090
+       . "$here/panels/$panel.sh"
+       look=${look:-light} ;;
   esac
   [ "$look" = dark ] || [ "$look" = light ] || die "--look takes dark or light"
 
@@ -125,29 +133,34 @@ start() {
     /org/freedesktop/DBus org.freedesktop.DBus.UpdateActivationEnvironment \
     "dict:string:string:HOME,$HOME,XDG_CONFIG_HOME,$XDG_CONFIG_HOME,XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR,DISPLAY,$DISPLAY,XDG_CACHE_HOME,$HOME/.cache,XDG_DATA_HOME,$HOME/.local/share" ||
     die "cannot set the bus's activation environment"
-  spawn wm xfwm4 --compositor=off
   case $panel in
     xfce)
+      spawn wm xfwm4 --compositor=off
       configure_xfce "$look"
       spawn panel xfce4-panel --disable-wm-check
       wait_for 20 panel_is_up 'xfce4-panel.Xfce4-panel' || die "xfce4-panel did not come up"
       ;;
     lxqt)
+      spawn wm xfwm4 --compositor=off
       configure_lxqt
       spawn panel lxqt-panel
       wait_for 20 panel_is_up 'lxqt-panel.lxqt-panel' || die "lxqt-panel did not come up"
       ;;
+    *) "start_$panel" "$look" ;;
   esac
   wait_for 20 bus_has_name org.kde.StatusNotifierWatcher || die "$panel hosts no tray watcher"
   wait_for 10 panel_strut_reserved || die "the window manager reserves no room for $panel"
 
-  { cat "$dir/desktop/env"; echo "PANEL_PID=$(cat "$dir/panel.pid")"; } >"$dir/env"
+  # A host's file may name more of the session (panel_env: lines NAME=VALUE), such as the
+  # desktop that programs see in XDG_CURRENT_DESKTOP.
+  { cat "$dir/desktop/env"; echo "PANEL_PID=$(cat "$dir/panel.pid")"; printf '%s' "${panel_env:-}"; } >"$dir/env"
   print_exports
 }
 
 stop() {
   # The panel's plugins and xfconfd run in its process group (spawn made it a session).
   stop_group "$dir/panel.pid"
+  stop_group "$dir/applet.pid"
   stop_group "$dir/wm.pid"
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }

@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "e2e_fixture.h"
 #include "icon_on_panel.h"
+#include "panel_host_fixture.h"
 
 namespace qozvar::e2e {
 namespace {
@@ -35,59 +35,13 @@ const PanelCase kCases[] = {
     {"LxqtLightOnIconPath", "lxqt", "light", true, 3},
 };
 
-class PanelHost : public EndToEnd, public ::testing::WithParamInterface<PanelCase> {
+class PanelHost : public PanelHostFixture, public ::testing::WithParamInterface<PanelCase> {
  protected:
-  QImage Screenshot(const std::string& name) {
-    const std::filesystem::path png = desktop_->folder() / (name + ".png");
-    const CommandResult shot =
-        RunCommand({"import", "-window", "root", png.string()}, desktop_->environment());
-    EXPECT_EQ(shot.exit_status, 0) << shot.output;
-    return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
-  }
-
   void KeepPart(const QImage& shot, QRect part, const std::string& what) {
     KeepScreenshot(shot, part, std::string(GetParam().name) + "-" + what);
   }
 
-  std::set<unsigned long> OverrideWindows() {
-    std::set<unsigned long> ids;
-    for (const auto& w : x_->ViewableWindows()) {
-      if (w.top_level && w.override_redirect) ids.insert(w.id);
-    }
-    return ids;
-  }
-
-  // A menu window (override-redirect, larger than a tooltip) that was not there in `known`.
-  std::optional<desktop::WindowInfo> WaitForNewMenu(
-      const std::set<unsigned long>& known,
-      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::optional<desktop::WindowInfo> menu;
-    WaitUntil(
-        [&] {
-          for (const auto& w : x_->ViewableWindows()) {
-            if (w.top_level && w.override_redirect && !known.contains(w.id) && w.width >= 100 &&
-                w.height >= 100) {
-              menu = w;
-            }
-          }
-          return menu.has_value();
-        },
-        limit);
-    return menu;
-  }
-
-  // Clicks the icon until a menu opens: a panel that is still closing its last menu may swallow
-  // a click, as it would a person's.
-  std::optional<desktop::WindowInfo> OpenMenu(const QPoint& icon, unsigned int button) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::set<unsigned long> known = OverrideWindows();
-      x_->Click(icon.x(), icon.y(), button);
-      if (auto menu = WaitForNewMenu(known, std::chrono::seconds(3))) return menu;
-    }
-    return std::nullopt;
-  }
-
-  std::string PanelLog() const { return ReadFile(desktop_->folder() / "panel.log"); }
+  std::string PanelLog() const { return RigLog(); }
 };
 
 // What a panel says about a tray item or its menu.
@@ -148,30 +102,14 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
   x_->PressKey(menu->id, "Escape");
   ASSERT_TRUE(WaitUntil([&] { return !OverrideWindows().contains(menu->id); }));
 
-  // The mode: the first enabled one of the first display that is not current and has its size
-  // (the panel keeps its place), reached with the keyboard in the panel's own menu (arrows skip
-  // disabled items and separators).
+  // The mode, reached with the keyboard in the panel's own menu.
   const std::optional<desktop::MenuNode> ours = Menu();
   ASSERT_TRUE(ours.has_value());
   const desktop::MenuNode* submenu = desktop::FindByLabelPath(*ours, {"DUMMY0"});
   ASSERT_NE(submenu, nullptr) << MenuDump();
-  const XrandrMode* current = first->CurrentMode();
-  ASSERT_NE(current, nullptr);
-  int steps = 0;
-  std::optional<XrandrMode> target;
-  for (const desktop::MenuNode& item : submenu->children) {
-    if (item.is_separator || !item.enabled) continue;
-    for (const XrandrMode& mode : first->modes) {
-      if (MenuTitleOf(*first, mode) == item.label.toStdString() &&
-          MenuTitleOf(*first, mode) != MenuTitleOf(*first, *current) &&
-          mode.width == current->width && mode.height == current->height) {
-        target = mode;
-      }
-    }
-    if (target) break;
-    ++steps;
-  }
+  const std::optional<ModeInMenu> target = OtherModeOfTheSameSize(*submenu, *first);
   ASSERT_TRUE(target.has_value()) << MenuDump();
+  const int steps = target->steps;
 
   menu = OpenMenu(centre, host.menu_button);
   ASSERT_TRUE(menu.has_value()) << "no menu of the panel's own";
@@ -185,13 +123,8 @@ TEST_P(PanelHost, ShowsTheIconOpensTheMenuBesideItAndSwitchesAModeThroughThePane
   KeepPart(listed, QRect(left - 20, 0, menu->x + menu->width - left + 40, 600), "submenu");
   for (int i = 0; i < steps; ++i) x_->PressKey(modes->id, "Down");
   x_->PressKey(modes->id, "Return");
-  EXPECT_TRUE(WaitUntil([&] {
-    const std::vector<XrandrOutput> now = Outputs();
-    const XrandrOutput* output = FindOutput(now, "DUMMY0");
-    return output != nullptr && output->CurrentMode() != nullptr &&
-           MenuTitleOf(*output, *output->CurrentMode()) == MenuTitleOf(*output, *target);
-  })) << "DUMMY0 never switched to "
-      << MenuTitleOf(*first, *target);
+  EXPECT_TRUE(WaitUntilOutputRuns("DUMMY0", target->mode))
+      << "DUMMY0 never switched to " << MenuTitleOf(*first, target->mode);
 
   // After the rebuild the panel reads the new menu: opened again, nobody asks for an old item.
   const unsigned long panel_menu = menu->id;

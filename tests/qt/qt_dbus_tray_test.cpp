@@ -7,6 +7,7 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QMenu>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -225,17 +226,33 @@ TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
   ASSERT_FALSE(pixmaps.isEmpty());
   for (const SniPixmap& pixmap : pixmaps) {
     ASSERT_EQ(pixmap.argb_bytes.size(), pixmap.width * pixmap.height * 4);
-    // Network order: alpha, red, green, blue; the middle of a fully drawn icon.
-    const qsizetype middle = (pixmap.height / 2 * pixmap.width + pixmap.width / 2) * 4;
-    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData()) + middle;
-    ASSERT_EQ(argb[0], 255);
-    const double ink = desktop::Luminance(qRgb(argb[1], argb[2], argb[3]));
+    // Network order: alpha, red, green, blue. The drawing's silhouette reads on any panel: on
+    // every row, from either end, the outline (a pixel wide per 16) or the ink just inside it
+    // stands out.
+    const auto* argb = reinterpret_cast<const uchar*>(pixmap.argb_bytes.constData());
+    const size_t rim = static_cast<size_t>(pixmap.width + 15) / 16 + 1;
+    std::vector<std::vector<double>> rims;
+    for (int y = 0; y < pixmap.height; ++y) {
+      std::vector<double> row;
+      for (int x = 0; x < pixmap.width; ++x) {
+        const uchar* pixel = argb + (y * pixmap.width + x) * 4;
+        if (pixel[0] == 255) row.push_back(desktop::Luminance(qRgb(pixel[1], pixel[2], pixel[3])));
+      }
+      // A row of outline only (above or below the ink) is the rim of the columns.
+      if (row.size() < 2 * rim || std::ranges::count(row, row.front()) == std::ssize(row)) continue;
+      rims.emplace_back(row.begin(), row.begin() + rim);
+      rims.emplace_back(row.end() - rim, row.end());
+    }
+    ASSERT_FALSE(rims.empty());
     // Black, GNOME's bar, XFCE's dark panel, LXQt's and XFCE's light panels, white.
     for (const QRgb panel :
          {0xff000000u, 0xff232323u, 0xff353535u, 0xffe4e4e4u, 0xfff6f5f4u, 0xffffffffu}) {
       const double background = desktop::Luminance(panel);
-      const double contrast = desktop::Contrast(ink, background);
-      EXPECT_GE(contrast, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+      for (const std::vector<double>& edge : rims) {
+        double best = 0;
+        for (const double ink : edge) best = std::max(best, desktop::Contrast(ink, background));
+        EXPECT_GE(best, 3.0) << pixmap.width << " px on #" << std::hex << (panel & 0xffffff);
+      }
     }
   }
   Toolkit().SystemStatusBar()->RemoveStatusItem(*item);

@@ -151,7 +151,9 @@ QVariantMap QtDBusMenu::PropertiesOf(int id, const QStringList& wanted) {
     if (const QByteArray png = IconPngOf(*action); !png.isEmpty()) {
       properties.insert(QStringLiteral("icon-data"), png);
     }
-    if (const QList<QStringList> shortcut = ShortcutOf(*action); !shortcut.isEmpty()) {
+    if (const QList<QStringList> shortcut =
+            shows_shortcuts_ ? ShortcutOf(*action) : QList<QStringList>{};
+        !shortcut.isEmpty()) {
       properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcut));
     }
   }

@@ -21,10 +21,10 @@ namespace qozvar {
 // The property of an action whose icon is a template image: hosts get it in kTrayTemplateColour,
 // since they draw menus in colours of their own, light on dark or dark on light.
 inline constexpr const char* kTemplateIconProperty = "qozvar_template_icon";
-// A template image's colour where the program cannot know the background: the grey of middle
-// lightness that keeps a contrast above 3:1 against panels from black to #353535 and from
-// #e4e4e4 to white (XFCE's dark and LXQt's light panel are those two inner ends), so the icon
-// reads on dark and light panels and menus that do not recolour it.
+// A template image's colour in a host's menu, whose background the program cannot know: the grey
+// of middle lightness that keeps a contrast above 3:1 against backgrounds from black to #353535
+// and from #e4e4e4 to white, so a symbol reads in dark and light menus that do not recolour it.
+// (The status icon's own pixmap has an outline instead: OutlinedForAnyBackground.)
 inline constexpr QRgb kTrayTemplateColour = 0xff808080;
 
 class QtDBusMenu final : public QObject, protected QDBusContext {
@@ -41,6 +41,8 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
 
   // The folders that hold icons by name, for hosts that look there.
   void SetIconThemePath(const QStringList& folders) { icon_theme_path_ = folders; }
+  // Whether items carry their key shortcuts (they do unless told otherwise).
+  void SetShowsShortcuts(bool shows) { shows_shortcuts_ = shows; }
   // The root's items were replaced or changed: hosts are told to read the layout again.
   void Changed();
 
@@ -85,6 +87,7 @@ class QtDBusMenu final : public QObject, protected QDBusContext {
 
   QMenu& root_;
   QStringList icon_theme_path_;
+  bool shows_shortcuts_ = true;
   uint revision_ = 1;
   int next_id_ = 1;
   QHash<QAction*, int> ids_;

@@ -7,7 +7,9 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace qozvar {
 
@@ -80,6 +82,37 @@ QImage TintedToColour(const QImage& pixels, const QColor& colour) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
   painter.fillRect(tinted.rect(), colour);
   return tinted;
+}
+
+QImage OutlinedForAnyBackground(const QImage& pixels) {
+  constexpr QRgb kInk = 0xff202020;
+  constexpr QRgb kOutline = 0xffffffff;
+  if (pixels.isNull()) return {};
+  // One pixel of outline at the 16 and 22 pixels panels show the icon at, drawn at the image's
+  // own size before the tray scales it down.
+  const qreal radius = std::max<qreal>(1.0, pixels.width() / 16.0);
+  const QRectF inner = QRectF(pixels.rect()).adjusted(radius, radius, -radius, -radius);
+  const QImage ink = TintedToColour(pixels, QColor::fromRgba(kInk));
+  const QImage outline = TintedToColour(pixels, QColor::fromRgba(kOutline));
+  QImage outlined(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+  outlined.fill(Qt::transparent);
+  QPainter painter(&outlined);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The outline is the drawing moved round a circle of `radius`, under the ink.
+  constexpr int kSteps = 16;
+  for (int step = 0; step < kSteps; ++step) {
+    const qreal angle = 2 * std::numbers::pi * step / kSteps;
+    painter.drawImage(inner.translated(radius * std::cos(angle), radius * std::sin(angle)),
+                      outline);
+  }
+  painter.drawImage(inner, ink);
+  painter.end();
+  return outlined;
+}
+
+QIcon IconOfPixels(const QImage& pixels) {
+  if (pixels.isNull()) return {};
+  return QIcon(new DrawingIconEngine(QPixmap::fromImage(pixels)));
 }
 
 // ---------------------------------------------------------------------------------------

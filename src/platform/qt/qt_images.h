@@ -15,6 +15,14 @@ namespace qozvar {
 // The pixels for a template image: its alpha with `colour` everywhere else.
 QImage TintedToColour(const QImage& pixels, const QColor& colour);
 
+// A template image for a place whose background the program cannot know and which never
+// recolours it (a tray's pixmap): dark ink inside a light outline, the drawing made a little
+// smaller so that the outline fits, so it reads on panels from black to white.
+QImage OutlinedForAnyBackground(const QImage& pixels);
+
+// `pixels` as an icon that hands out its sizes without going through Qt's pixmap cache.
+QIcon IconOfPixels(const QImage& pixels);
+
 // Pixels with a size in points; a template image keeps only its alpha and takes the colour
 // of the place that shows it.
 class QtImage final : public Image {

@@ -43,6 +43,7 @@ QList<QImage> PixmapSizes(const QImage& image) {
 
 QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
     : icon_theme_folder_(icon_theme_folder),
+      host_(TraitsOfSessionTrayHost()),
       sni_(tray_menu_,
            [this](QPoint point) {
              if (!CanPlaceOwnMenu()) return false;
@@ -55,6 +56,7 @@ QtStatusItem::QtStatusItem(const QString& icon_theme_folder)
     if (refill_on_close_) ShowItemsOf(wanted_);
   });
   if (!icon_theme_folder_.isEmpty()) sni_.DBusMenu().SetIconThemePath({icon_theme_folder_});
+  sni_.DBusMenu().SetShowsShortcuts(host_.takes_menu_shortcuts);
   QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &tray_menu_,
                    [this](const QString&, const QString&, const QString& owner) {
                      // A watcher gone may have been replaced by another by the time this runs.
@@ -105,14 +107,13 @@ void QtStatusItem::SetImage(const Image* image) {
     xembed_image_ = QIcon();
     sni_.SetIcon({}, {}, {});
   } else {
-    xembed_image_ = qt_image->ToIcon(QColor::fromRgba(kTrayTemplateColour));
+    // Pixmaps are drawn as they are, on whatever panel holds them.
     const QImage drawn =
-        qt_image->IsTemplate()
-            ? TintedToColour(qt_image->Pixels(), QColor::fromRgba(kTrayTemplateColour))
-            : qt_image->Pixels();
+        qt_image->IsTemplate() ? OutlinedForAnyBackground(qt_image->Pixels()) : qt_image->Pixels();
+    xembed_image_ = IconOfPixels(drawn);
     // A named template icon lets the host paint it in the panel's own colour.
-    const bool named =
-        qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() && !icon_theme_folder_.isEmpty();
+    const bool named = qt_image->IsTemplate() && !qt_image->ThemeName().isEmpty() &&
+                       !icon_theme_folder_.isEmpty() && host_.recolours_named_icons;
     sni_.SetIcon(named ? qt_image->ThemeName() : QString(), named ? icon_theme_folder_ : QString(),
                  ToSniPixmaps(PixmapSizes(drawn)));
   }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/qt/qt_sni_item.h"
+#include "platform/qt/qt_tray_host_traits.h"
 #include "platform/toolkit.h"
 
 namespace qozvar {
@@ -47,6 +48,7 @@ class QtStatusItem final : public StatusItem {
   QPointer<QMenu> wanted_;  // whose items the tray menu shows once closed
   bool refill_on_close_ = false;
   QString icon_theme_folder_;
+  TrayHostTraits host_;
   bool visible_ = false;
   bool removed_ = false;
   QIcon xembed_image_;
