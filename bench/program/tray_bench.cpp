@@ -1,12 +1,17 @@
 // Whole-program measurements of a tray program on the private desktop's session bus, each set
 // against a reference program in the same run.
 //
-// Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE
+// Usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE [ARGUMENT...]
 //          exec to the item's full menu read over D-Bus as a host reads it (every top-level
-//          item that the settled menu of an untimed first run has), one of each in turn
+//          item that the settled menu of an untimed first run has), one of each in turn;
+//          the arguments go to REFERENCE (minimal_tray --menu FILE: a menu of FILE's tree)
 //        qozvar-tray-bench idle SECONDS PROGRAM REFERENCE
 //          both running side by side: resident memory after start-up, and the context
 //          switches of all their threads over SECONDS of idle
+//        qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE [TREE_FILE]
+//          both running side by side, REFERENCE given PROGRAM's menu tree (--menu FILE): the
+//          menu opened as a host opens it (AboutToShow(0), GetLayout(0, -1)), one of each in
+//          turn; the tree is kept in TREE_FILE when one is named
 //        qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL
 //          CHANGES - 1 xrandr switches of OUTPUT between MODE_B and MODE_A in a burst, then one
 //          to MODE_FINAL; the time until PROGRAM's menu shows MODE_FINAL checked, and the CPU
@@ -15,6 +20,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +32,7 @@
 #include <vector>
 
 #include "dbus_menu.h"
+#include "paired_runs.h"
 #include "process_stats.h"
 #include "processes.h"
 #include "sample_stats.h"
@@ -44,14 +54,14 @@ int Fail(const char* what) {
   return 1;
 }
 
-// Starts `program` and waits until the item that its own process registers is announced.
-// Returns the pid, and the seconds from the exec to the announcement in `startup_seconds`;
-// -1 on failure (the process is then ended).
-pid_t StartTray(TrayRegistrations& registrations, const std::string& program,
-                double& startup_seconds) {
+// Starts `command` and waits until the item that its own process registers is announced.
+// Returns the pid, the seconds from the exec to the announcement in `startup_seconds` and the
+// watcher's entry in `entry`; -1 on failure (the process is then ended).
+pid_t StartTray(TrayRegistrations& registrations, const std::vector<std::string>& command,
+                double& startup_seconds, QString* entry = nullptr) {
   registrations.Clear();
   const double start = NowSeconds();
-  const pid_t pid = qozvar::bench::StartQuietly({program});
+  const pid_t pid = qozvar::bench::StartQuietly(command);
   if (pid < 0) return -1;
   while (true) {
     const auto seen =
@@ -59,10 +69,16 @@ pid_t StartTray(TrayRegistrations& registrations, const std::string& program,
     if (!seen) break;
     if (registrations.OwnerProcess(seen->entry) != pid) continue;
     startup_seconds = seen->seen_seconds - start;
+    if (entry != nullptr) *entry = seen->entry;
     return pid;
   }
   qozvar::bench::Terminate(pid);
   return -1;
+}
+
+pid_t StartTray(TrayRegistrations& registrations, const std::string& program,
+                double& startup_seconds) {
+  return StartTray(registrations, std::vector<std::string>{program}, startup_seconds);
 }
 
 void StopTray(TrayRegistrations& registrations, pid_t pid) {
@@ -87,7 +103,7 @@ std::optional<std::set<QString>> TopLevelLabels(const QDBusConnection& bus) {
 // The settled menu's top-level labels: `program` started and left a while to build it.
 std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registrations,
                                                  const QDBusConnection& bus,
-                                                 const std::string& program) {
+                                                 const std::vector<std::string>& program) {
   double ignored = 0;
   const pid_t pid = StartTray(registrations, program, ignored);
   if (pid < 0) return std::nullopt;
@@ -102,7 +118,7 @@ std::optional<std::set<QString>> SettledTopLevel(TrayRegistrations& registration
 // `wanted` at the top level. The seconds from the exec to that read's answer, negative on
 // failure; those to the item's registration in `registered_seconds`.
 double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection& bus,
-                         const std::string& program, const std::set<QString>& wanted,
+                         const std::vector<std::string>& program, const std::set<QString>& wanted,
                          double& registered_seconds) {
   const double start = NowSeconds();
   const pid_t pid = StartTray(registrations, program, registered_seconds);
@@ -124,7 +140,7 @@ double StartupToFullMenu(TrayRegistrations& registrations, const QDBusConnection
 }
 
 int Startup(TrayRegistrations& registrations, const QDBusConnection& bus, int runs,
-            const std::string& program, const std::string& reference) {
+            const std::vector<std::string>& program, const std::vector<std::string>& reference) {
   // Both once untimed, for the page cache and for the menu each has once settled.
   const auto program_items = SettledTopLevel(registrations, bus, program);
   const auto reference_items = SettledTopLevel(registrations, bus, reference);
@@ -186,6 +202,120 @@ int Idle(TrayRegistrations& registrations, double seconds, const std::string& pr
               static_cast<double>(*rss_ours) / static_cast<double>(*rss_theirs),
               static_cast<long long>(*later_ours - *switches_ours),
               static_cast<long long>(*later_theirs - *switches_theirs));
+  return 0;
+}
+
+// The menu of the item a watcher entry ("bus name/object path") names; nothing when its Menu
+// property cannot be read.
+std::optional<qozvar::desktop::MenuAddress> MenuOfEntry(const QDBusConnection& bus,
+                                                        const QString& entry) {
+  const qsizetype slash = entry.indexOf('/');
+  if (slash <= 0) return std::nullopt;
+  const QString service = entry.left(slash);
+  const auto menu = qozvar::desktop::ReadProperty(bus, service, entry.mid(slash),
+                                                  "org.kde.StatusNotifierItem", "Menu");
+  if (!menu) return std::nullopt;
+  const QString path = menu->value<QDBusObjectPath>().path();
+  if (path.isEmpty() || path == "/") return std::nullopt;
+  return qozvar::desktop::MenuAddress{service, path};
+}
+
+// The tree as the minimal tray's --menu file takes it: one line per item, two spaces of indent
+// per level, then a kind ('-' separator, '>' submenu, 'x' checked, 'o' unchecked, '.' plain),
+// '1' or '0' for enabled, 'i' or '_' for an icon, a space and the label.
+void WriteTree(const qozvar::desktop::MenuNode& node, int depth, QTextStream& out) {
+  for (const qozvar::desktop::MenuNode& item : node.children) {
+    const char kind = item.is_separator        ? '-'
+                      : item.has_submenu       ? '>'
+                      : item.toggle_state == 1 ? 'x'
+                      : item.toggle_state == 0 ? 'o'
+                                               : '.';
+    out << QString(depth * 2, ' ') << kind << (item.enabled ? '1' : '0')
+        << (item.has_icon ? 'i' : '_') << ' ' << item.label << '\n';
+    WriteTree(item, depth + 1, out);
+  }
+}
+
+int CountNodes(const qozvar::desktop::MenuNode& node) {
+  int count = 1;
+  for (const qozvar::desktop::MenuNode& item : node.children) count += CountNodes(item);
+  return count;
+}
+
+// A running tray and its menu, read once whole after it settled.
+struct OpenTray {
+  pid_t pid = -1;
+  qozvar::desktop::MenuAddress address;
+  qozvar::desktop::MenuNode tree;
+};
+
+std::optional<OpenTray> StartSettled(TrayRegistrations& registrations, const QDBusConnection& bus,
+                                     const std::vector<std::string>& command) {
+  double ignored = 0;
+  QString entry;
+  OpenTray tray;
+  tray.pid = StartTray(registrations, command, ignored, &entry);
+  if (tray.pid < 0) return std::nullopt;
+  qozvar::bench::SleepSeconds(kSettleSeconds);
+  const auto address = MenuOfEntry(bus, entry);
+  const auto tree = address ? qozvar::desktop::FetchMenu(bus, *address) : std::nullopt;
+  if (!tree) {
+    qozvar::bench::Terminate(tray.pid);
+    return std::nullopt;
+  }
+  tray.address = *address;
+  tray.tree = *tree;
+  return tray;
+}
+
+// A host opening the menu: AboutToShow on the root, then the whole layout. Milliseconds,
+// negative when a call fails.
+double OpenMenu(const QDBusConnection& bus, const qozvar::desktop::MenuAddress& address) {
+  const QString interface = "com.canonical.dbusmenu";
+  const double start = NowSeconds();
+  const QDBusMessage shown = qozvar::desktop::CallMethod(bus, address.service, address.path,
+                                                         interface, "AboutToShow", {0});
+  const QDBusMessage layout = qozvar::desktop::CallMethod(
+      bus, address.service, address.path, interface, "GetLayout", {0, -1, QStringList{}});
+  const double elapsed = (NowSeconds() - start) * 1000;
+  const bool failed =
+      shown.type() == QDBusMessage::ErrorMessage || layout.type() == QDBusMessage::ErrorMessage;
+  return failed ? -1 : elapsed;
+}
+
+// Both trays running side by side, the reference given a menu of the same tree as the
+// program's; the menu opened as a host opens it, one of each in turn.
+int MenuOpen(TrayRegistrations& registrations, const QDBusConnection& bus, int runs,
+             const std::string& program, const std::string& reference,
+             const QString& kept_tree_path) {
+  const auto ours = StartSettled(registrations, bus, {program});
+  if (!ours) return Fail("the program shows no tray menu");
+  QTemporaryFile temporary_tree;
+  QFile kept_tree(kept_tree_path);
+  QFile& tree_file = kept_tree_path.isEmpty() ? temporary_tree : kept_tree;
+  if (!tree_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    qozvar::bench::Terminate(ours->pid);
+    return Fail("cannot write the menu's tree");
+  }
+  {
+    QTextStream out(&tree_file);
+    WriteTree(ours->tree, 0, out);
+  }
+  tree_file.flush();
+  const auto theirs =
+      StartSettled(registrations, bus, {reference, "--menu", tree_file.fileName().toStdString()});
+  if (!theirs) {
+    qozvar::bench::Terminate(ours->pid);
+    return Fail("the reference shows no tray menu");
+  }
+  const auto samples = qozvar::bench::RunAlternately(
+      runs, [&](bool) { return OpenMenu(bus, ours->address); },
+      [&](bool) { return OpenMenu(bus, theirs->address); });
+  qozvar::bench::Terminate(ours->pid);
+  qozvar::bench::Terminate(theirs->pid);
+  if (!samples) return Fail("a menu did not open during the runs");
+  qozvar::bench::PrintPairedSummary(*samples, "a", "b");
+  std::printf("nodes_a=%d\nnodes_b=%d\n", CountNodes(ours->tree), CountNodes(theirs->tree));
   return 0;
 }
 
@@ -268,8 +398,9 @@ int Storm(TrayRegistrations& registrations, const QDBusConnection& bus, int chan
 
 int Usage() {
   std::fputs(
-      "usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE\n"
+      "usage: qozvar-tray-bench startup RUNS PROGRAM REFERENCE [ARGUMENT...]\n"
       "       qozvar-tray-bench idle SECONDS PROGRAM REFERENCE\n"
+      "       qozvar-tray-bench menu-open RUNS PROGRAM REFERENCE [TREE_FILE]\n"
       "       qozvar-tray-bench storm CHANGES PROGRAM OUTPUT MODE_A MODE_B MODE_FINAL\n",
       stderr);
   return 2;
@@ -290,10 +421,15 @@ int main(int argc, char** argv) {
   TrayRegistrations registrations(bus);
   if (!registrations.Listening()) return Fail("cannot follow the tray watcher");
 
-  if (command == "startup" && args.size() == 4) {
-    return Startup(registrations, bus, count, args[2], args[3]);
+  if (command == "startup" && args.size() >= 4) {
+    return Startup(registrations, bus, count, {args[2]},
+                   std::vector<std::string>(args.begin() + 3, args.end()));
   }
   if (command == "idle" && args.size() == 4) return Idle(registrations, count, args[2], args[3]);
+  if (command == "menu-open" && (args.size() == 4 || args.size() == 5)) {
+    return MenuOpen(registrations, bus, count, args[2], args[3],
+                    args.size() == 5 ? QString::fromStdString(args[4]) : QString());
+  }
   if (command == "storm" && args.size() == 7) {
     return Storm(registrations, bus, count, args[2], args[3], args[4], args[5], args[6]);
   }

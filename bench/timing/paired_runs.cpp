@@ -6,10 +6,11 @@
 
 namespace qozvar::bench {
 
-std::optional<PairedSamples> RunAlternately(int runs, const TimedRun& a, const TimedRun& b) {
+std::optional<PairedSamples> RunAlternately(int runs, const TimedRun& a, const TimedRun& b,
+                                            PairOrder order) {
   PairedSamples samples;
   for (int run = 0; run < runs; ++run) {
-    const bool a_first = run % 2 == 0;
+    const bool a_first = order == PairOrder::kAFirst || run % 2 == 0;
     const double first = a_first ? a(true) : b(true);
     const double second = a_first ? b(false) : a(false);
     if (first < 0 || second < 0) return std::nullopt;

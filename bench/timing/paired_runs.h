@@ -18,8 +18,11 @@ struct PairedSamples {
 // is the first of its pair.
 using TimedRun = std::function<double(bool goes_first)>;
 
-// `runs` pairs; who goes first changes every pair. nullopt as soon as a run fails.
-std::optional<PairedSamples> RunAlternately(int runs, const TimedRun& a, const TimedRun& b);
+// `runs` pairs; who goes first changes every pair, or `a` always goes first when two runs
+// that switch between two states must each really switch. nullopt as soon as a run fails.
+enum class PairOrder { kSwapped, kAFirst };
+std::optional<PairedSamples> RunAlternately(int runs, const TimedRun& a, const TimedRun& b,
+                                            PairOrder order = PairOrder::kSwapped);
 
 // key=value lines: median_<a>_ms, median_<b>_ms, p95_<a>_ms, p95_<b>_ms, ratio (median a / b).
 void PrintPairedSummary(const PairedSamples& samples, const std::string& a_name,

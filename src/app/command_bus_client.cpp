@@ -112,6 +112,34 @@ bool Register(DBusConnection* bus, const Deadline& deadline, Error& error) {
   return dbus_bus_set_unique_name(bus, name);
 }
 
+// Asked beside the tray's call when the tray may be missing: whether GNOME's display
+// configuration is on this bus. Null when it cannot be sent.
+DBusPendingCall* AskWhetherMutterIsThere(DBusConnection* bus, int timeout_ms) {
+  Message ask(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                           "NameHasOwner"));
+  const char* name = "org.gnome.Mutter.DisplayConfig";
+  DBusPendingCall* pending = nullptr;
+  if (!ask || !dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
+      !dbus_connection_send_with_reply(bus, ask.get(), &pending, timeout_ms)) {
+    return nullptr;
+  }
+  return pending;
+}
+
+// The answer to AskWhetherMutterIsThere: true only when the bus said that nobody owns it.
+bool MutterAbsent(DBusPendingCall* pending) {
+  if (pending == nullptr) return false;
+  dbus_pending_call_block(pending);
+  const Message answer(dbus_pending_call_steal_reply(pending));
+  dbus_pending_call_unref(pending);
+  Error error;
+  dbus_bool_t owned = true;
+  return answer &&
+         dbus_message_get_args(answer.get(), error.get(), DBUS_TYPE_BOOLEAN, &owned,
+                               DBUS_TYPE_INVALID) &&
+         !owned;
+}
+
 Message CallFor(const CommandLine& line) {
   const char* member = line.kind == CommandKind::kList  ? "List"
                        : line.kind != CommandKind::kSet ? "Restore"
@@ -185,7 +213,7 @@ std::string SessionBusAddress(const SelectionOwnerText& announced) {
 }
 
 std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::string& bus_address,
-                                           const CommandTexts& texts) {
+                                           const CommandTexts& texts, SessionBusFacts* bus_facts) {
   if (bus_address.empty()) return std::nullopt;
   const Deadline deadline;
   const std::string seconds = std::to_string(kTrayWait.count());
@@ -201,15 +229,25 @@ std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::s
   }
   const Message call = CallFor(line);
   if (!call) return std::nullopt;
+  // Sent ahead of the tray's call, so that its answer costs no extra wait.
+  DBusPendingCall* mutter_asked =
+      bus_facts != nullptr ? AskWhetherMutterIsThere(bus.get(), deadline.MillisecondsLeft())
+                           : nullptr;
   // set --confirm is answered once the dialog is: within its countdown, beyond the usual wait.
   const Deadline answered(line.confirm ? kTrayWait + std::chrono::seconds(kKeepModeSeconds)
                                        : kTrayWait);
   const Message answer(dbus_connection_send_with_reply_and_block(
       bus.get(), call.get(), answered.MillisecondsLeft(), error.get()));
-  if (answer) return ReadAnswer(answer.get(), line, texts);
-  if (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
-    return std::nullopt;
+  const bool no_tray =
+      !answer && (error.Is(DBUS_ERROR_SERVICE_UNKNOWN) || error.Is(DBUS_ERROR_NAME_HAS_NO_OWNER));
+  if (mutter_asked != nullptr && no_tray) {
+    bus_facts->mutter_absent = MutterAbsent(mutter_asked);
+  } else if (mutter_asked != nullptr) {
+    dbus_pending_call_cancel(mutter_asked);
+    dbus_pending_call_unref(mutter_asked);
   }
+  if (answer) return ReadAnswer(answer.get(), line, texts);
+  if (no_tray) return std::nullopt;
   if (error.Is(DBUS_ERROR_NO_REPLY) && answered.Passed()) {
     return CommandReply{CommandStatus::kRefused, texts.Say(CommandText::kTraySilent, {seconds})};
   }

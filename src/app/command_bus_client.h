@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_backend_choice.h"
 #include "commands/command_line.h"
 #include "commands/display_commands.h"
 #include "commands/display_listing.h"
@@ -27,9 +28,12 @@ using SelectionOwnerText =
 std::string SessionBusAddress(const SelectionOwnerText& announced);
 
 // The tray's answer, within kTrayWait; nullopt when no tray runs on that bus (or there is no bus),
-// so that the command runs in this process. For list, the text is the tray's JSON.
+// so that the command runs in this process. For list, the text is the tray's JSON. With
+// `bus_facts`, the same connection also learns what the choice of the display back end would
+// otherwise open a connection of its own for.
 std::optional<CommandReply> AskRunningTray(const CommandLine& line, const std::string& bus_address,
-                                           const CommandTexts& texts);
+                                           const CommandTexts& texts,
+                                           SessionBusFacts* bus_facts = nullptr);
 
 // The tray's List() answer read back, for the text listing; recent modes get their titles in
 // this program's language. Empty for a text that is not such an answer.

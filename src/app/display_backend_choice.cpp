@@ -42,6 +42,7 @@ const char* WaylandSocketName() {
 
 // What the back ends tried for one choice share.
 struct Opening {
+  SessionBusFacts bus_facts;
   // Set by a back end that is not there, to say what is missing.
   std::string why_not;
 #if QOZVAR_BACKEND_KDE || QOZVAR_BACKEND_WLROOTS
@@ -72,7 +73,8 @@ struct BackendEntry {
 };
 
 #if QOZVAR_BACKEND_GNOME
-std::unique_ptr<DisplayServices> OpenGnome(Opening& /*opening*/) {
+std::unique_ptr<DisplayServices> OpenGnome(Opening& opening) {
+  if (opening.bus_facts.mutter_absent) return nullptr;
   auto services = std::make_unique<GnomeDisplayServices>();
   if (!services->HasMutter()) return nullptr;
   return services;
@@ -176,12 +178,14 @@ std::optional<DisplayBackend> ChooseNamed(std::string_view name, std::string& wh
 
 }  // namespace
 
-std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none) {
+std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none,
+                                                   const SessionBusFacts& bus_facts) {
   if (const std::string_view named = EnvironmentValue("QOZVAR_BACKEND"); !named.empty()) {
     return ChooseNamed(named, why_none);
   }
   const Session session = WaylandSocketName() == nullptr ? Session::kX11 : Session::kWayland;
   Opening opening;
+  opening.bus_facts = bus_facts;
   for (const BackendEntry& entry : kBackends) {
     if (entry.session != session) continue;
     if (std::optional<DisplayBackend> backend = Open(entry, opening)) return backend;

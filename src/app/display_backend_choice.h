@@ -16,9 +16,17 @@ struct DisplayBackend {
   std::string qt_platform;
 };
 
+// What a connection to the session bus made for another purpose already learned, so that the
+// choice need not open one of its own.
+struct SessionBusFacts {
+  // The bus answered and nobody owns Mutter's DisplayConfig: GNOME's back end is not there.
+  bool mutter_absent = false;
+};
+
 // The back end for this session: the one QOZVAR_BACKEND names when it is set; else, on a
 // Wayland session (WAYLAND_DISPLAY set), the first compositor's interface in the list that is
 // there; else X11. nullopt when there is none, with `why_none` saying why in one line.
-std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none);
+std::optional<DisplayBackend> ChooseDisplayBackend(std::string& why_none,
+                                                   const SessionBusFacts& bus_facts = {});
 
 }  // namespace qozvar

@@ -38,15 +38,29 @@ add_library(qozvar_command_client STATIC ${CMAKE_CURRENT_LIST_DIR}/command_bus_c
 target_link_libraries(qozvar_command_client
   PUBLIC qozvar_logic PRIVATE PkgConfig::QOZVAR_DBUS1 nlohmann_json::nlohmann_json)
 
-add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-target_link_libraries(qoz-var PRIVATE qozvar_logic qozvar_command_client qozvar_fakes
-                                      qozvar_backend_choice)
-target_compile_definitions(qoz-var PRIVATE QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
+# bin/qoz-var itself links only the C++ runtime and the file helpers: without a command it
+# execs the tray before any library of the command line is loaded. The command line is the
+# module lib/qoz-var/commands.so, which it opens for a command.
+add_library(qozvar_command_module MODULE ${CMAKE_CURRENT_LIST_DIR}/command_main.cpp)
+target_link_libraries(qozvar_command_module PRIVATE qozvar_logic qozvar_command_client
+                                                    qozvar_fakes qozvar_backend_choice)
+target_compile_definitions(qozvar_command_module PRIVATE
+  QOZVAR_PROGRAM_VERSION="${PROJECT_VERSION}")
 # Without DBUS_SESSION_BUS_ADDRESS, the bus that the X display announces.
 if(TARGET qozvar_x11)
-  target_link_libraries(qoz-var PRIVATE qozvar_x11)
-  target_compile_definitions(qoz-var PRIVATE QOZVAR_BACKEND_X11=1)
+  target_link_libraries(qozvar_command_module PRIVATE qozvar_x11)
+  target_compile_definitions(qozvar_command_module PRIVATE QOZVAR_BACKEND_X11=1)
 endif()
+# Only its entry is seen from outside; the module's own code binds to itself.
+set_target_properties(qozvar_command_module PROPERTIES
+  PREFIX "" OUTPUT_NAME commands CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/qoz-var)
+target_link_options(qozvar_command_module PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
+
+add_executable(qoz-var ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+qozvar_expose(qoz-var app/command_module.h)
+target_link_libraries(qoz-var PRIVATE qozvar_services ${CMAKE_DL_LIBS})
+target_link_options(qoz-var PRIVATE -Wl,--as-needed)
 set_target_properties(qoz-var PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # The tray and its D-Bus interface (QtDBus, on a session-bus connection of its own), whose
@@ -68,8 +82,9 @@ set_target_properties(qoz-var-tray PROPERTIES AUTOMOC ON
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBEXECDIR})
 
 include(${PROJECT_SOURCE_DIR}/data/assets.cmake)
-add_dependencies(qoz-var qoz-var-tray qozvar_assets qozvar_qt_sound)
+add_dependencies(qoz-var qozvar_command_module qoz-var-tray qozvar_assets qozvar_qt_sound)
 install(TARGETS qoz-var RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qozvar_command_module LIBRARY DESTINATION lib/qoz-var)
 install(TARGETS qoz-var-tray RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/qoz-var.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${QOZVAR_COMMAND_BUS_XML} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces)

@@ -24,7 +24,9 @@ start_xvfb() {
 }
 
 # expect WHAT PATTERN VAR=VALUE...: the program, run with exactly these variables (and a
-# scratch HOME), ends with status 1 and prints one line matching PATTERN.
+# scratch HOME), ends with status 1 and prints one line matching PATTERN. $run is the program
+# and its arguments (the program alone unless a case sets it).
+run=("$program")
 expect() {
   local what=$1 pattern=$2
   shift 2
@@ -34,7 +36,7 @@ expect() {
   for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
     [ -n "${!name:-}" ] && keep+=("$name=${!name}")
   done
-  output=$(env -i HOME="$scratch/home" PATH="$PATH" "${keep[@]}" "$@" timeout 10 "$program" 2>&1)
+  output=$(env -i HOME="$scratch/home" PATH="$PATH" "${keep[@]}" "$@" timeout 10 "${run[@]}" 2>&1)
   status=$?
   if [ "$status" -ne 1 ] || [ "$(printf '%s\n' "$output" | wc -l)" -ne 1 ] ||
       ! printf '%s' "$output" | grep -Eq "$pattern"; then
@@ -61,4 +63,19 @@ expect "Wayland asked for, no compositor" \
 # abort.
 expect "Qt's platform plugin missing" "Qt's platform plugin \"frob\" is not installed" \
   DISPLAY="$display" QT_QPA_PLATFORM=frob XDG_RUNTIME_DIR="$scratch/runtime"
+
+# bin/qoz-var alone, without the tray program and the command module beside it; then with the
+# module but still no tray.
+mkdir -p "$scratch/prefix/bin" "$scratch/prefix/lib/qoz-var"
+cp "$program" "$scratch/prefix/bin/qoz-var"
+run=("$scratch/prefix/bin/qoz-var")
+expect "no tray program, no module" "cannot start .*/libexec/qoz-var-tray: No such file" \
+  DISPLAY="$display"
+run=("$scratch/prefix/bin/qoz-var" list)
+expect "no command module" "cannot load .*/lib/qoz-var/commands.so" DISPLAY="$display"
+program_folder=$(dirname "$program")
+ln -s "$program_folder/../lib/qoz-var/commands.so" "$scratch/prefix/lib/qoz-var/commands.so"
+run=("$scratch/prefix/bin/qoz-var")
+expect "no tray program, in the command's language" \
+  "libexec/qoz-var-tray kann nicht gestartet werden: " DISPLAY="$display" LANGUAGE=de
 exit "$failed"
