@@ -71,6 +71,9 @@ tests=(
   # the KDE tests: the test compositor (libwayland-server comes with libwayland-dev), a
   # private KWin, kscreen-doctor, Qt 5's Wayland platform for it
   kwin-wayland libkf5screen-bin qtwayland5
+  # Plasma's Wayland session as a tray host: plasmashell with its desktop shell, kded5's watcher
+  # and the activity manager
+  plasma-desktop plasma-workspace kactivitymanagerd
   # the wlroots tests' private sway rigs (on Xvfb too)
   sway jq
   # a second wlroots compositor for the wlroots tests (phoc, headless or on Xvfb), read with
