@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "commands/display_commands.h"
+#include "commands/keep_or_revert.h"
 #include "commands/mode_pattern.h"
 #include "core/program_state.h"
 #include "core/texts.h"
@@ -71,7 +72,7 @@ void Check(ProgramState& state, FakeDisplayServices& displays, std::string_view 
            std::string_view mode) {
   int replies = 0;
   CommandReply reply;
-  SetModeCommand(state, display, mode, [&](CommandReply r) {
+  SetModeCommand(state, display, mode, KeepQuestion::kNever, [&](CommandReply r) {
     ++replies;
     reply = std::move(r);
   });

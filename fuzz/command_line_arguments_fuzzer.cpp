@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/command_line.h"
+#include "commands/command_texts.h"
 #include "commands/mode_pattern.h"
 #include "fuzz_support.h"
 
@@ -113,7 +114,7 @@ std::string Spelling(const ModePattern& pattern) {
 
 void CheckCommandLine(std::string_view display, std::string_view mode) {
   const std::vector<std::string_view> arguments = {"set", display, mode};
-  const CommandLine line = ParseCommandLine(arguments);
+  const CommandLine line = ParseCommandLine(arguments, CommandTextsFor(u"en"));
   const bool asks_help = display == "--help" || mode == "--help";
   const bool asks_version = display == "--version" || mode == "--version";
   if (asks_help || asks_version) {
