@@ -215,6 +215,7 @@ load_env() {
 }
 
 plug() {
+  [ $# -eq 1 ] || die "usage: gnome-rig.sh plug DIR WxH"
   local size=$1 id before
   [[ $size =~ ^[0-9]+x[0-9]+$ ]] || die "plug takes WIDTHxHEIGHT"
   [ -f "$dir/pipewire.pid" ] || die "plug needs a --headless or --shell rig"
@@ -229,6 +230,7 @@ plug() {
 }
 
 unplug() {
+  [ $# -eq 1 ] || die "usage: gnome-rig.sh unplug DIR ID"
   local id=$1 before
   [ -f "$dir/plug-$id.pid" ] || die "no plugged monitor $id"
   load_env
@@ -259,19 +261,5 @@ stop() {
   rm -f "$dir"/plug-*.ready
 }
 
-[ $# -ge 2 ] || die "usage: gnome-rig.sh start|plug|unplug|restart-mutter|stop DIR [options]"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    # A start that fails half-way ends what it had started.
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  plug) [ $# -eq 1 ] || die "usage: gnome-rig.sh plug DIR WxH"; plug "$1" ;;
-  unplug) [ $# -eq 1 ] || die "usage: gnome-rig.sh unplug DIR ID"; unplug "$1" ;;
-  restart-mutter) restart_mutter ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+rig_commands="plug unplug restart-mutter"
+run_rig "gnome-rig.sh start|plug|unplug|restart-mutter|stop DIR [options]" "$@"

@@ -99,6 +99,7 @@ CONF
 }
 
 start() {
+  [ $# -ge 1 ] || die "start needs a PANEL"
   local panel=$1 look=
   shift
   tools="$here/../build/tests/support/desktop"
@@ -165,16 +166,4 @@ stop() {
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }
 
-[ $# -ge 2 ] || die "usage: panel-rig.sh start DIR PANEL [options] | stop DIR"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    [ $# -ge 1 ] || die "start needs a PANEL"
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+run_rig "panel-rig.sh start DIR PANEL [options] | stop DIR" "$@"

@@ -123,15 +123,4 @@ stop() {
   rm -f "$dir/bin/kwin_wayland"
 }
 
-[ $# -ge 2 ] || die "usage: plasma-wayland-rig.sh start DIR [--tools TOOLS_DIR] | stop DIR"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+run_rig "plasma-wayland-rig.sh start DIR [--tools TOOLS_DIR] | stop DIR" "$@"

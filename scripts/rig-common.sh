@@ -113,3 +113,28 @@ watch_owner() {
   ) </dev/null >/dev/null 2>&1 &
   disown
 }
+
+# The command line of every rig script: COMMAND DIR [options], in `dir` made absolute. `start`
+# runs the script's start with the options and, when it fails half-way, its stop, which ends
+# what it had started; `stop` runs its stop; a command the script lists in `rig_commands` runs
+# the function of that name (dashes as underscores) with the options.
+# Usage: run_rig "NAME.sh start|stop DIR [options]" "$@"
+run_rig() {
+  local usage=$1
+  shift
+  [ $# -ge 2 ] || die "usage: $usage"
+  local command=$1
+  dir=$(mkdir -p "$2" && cd "$2" && pwd)
+  shift 2
+  case $command in
+    start)
+      trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
+      start "$@"
+      ;;
+    stop) stop ;;
+    *)
+      [[ " ${rig_commands:-} " == *" $command "* ]] || die "unknown command $command"
+      "${command//-/_}" "$@"
+      ;;
+  esac
+}

@@ -167,17 +167,5 @@ stop() {
   rm -f "$dir/mark" "$dir"/*.pid
 }
 
-[ $# -ge 2 ] || die "usage: sway-rig.sh start|close-output|stop DIR [options]"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    # A start that fails half-way ends what it had started.
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  close-output) close_output "$@" ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+rig_commands="close-output"
+run_rig "sway-rig.sh start|close-output|stop DIR [options]" "$@"

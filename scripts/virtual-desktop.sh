@@ -99,16 +99,4 @@ stop() {
   [ -z "$xorg_stop" ] || wait "$xorg_stop" || true
 }
 
-[ $# -ge 2 ] || die "usage: virtual-desktop.sh start|stop DIR [options]"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    # A start that fails half-way ends what it had started.
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+run_rig "virtual-desktop.sh start|stop DIR [options]" "$@"

@@ -69,6 +69,7 @@ start_budgie() {
 }
 
 start() {
+  [ $# -ge 1 ] || die "start needs a HOST"
   local host=$1
   shift
   tools="$here/../build/tests/support/desktop"
@@ -100,16 +101,4 @@ stop() {
   [ ! -d "$dir/desktop" ] || "$here/virtual-desktop.sh" stop "$dir/desktop"
 }
 
-[ $# -ge 2 ] || die "usage: xembed-host-rig.sh start DIR HOST [options] | stop DIR"
-command=$1
-dir=$(mkdir -p "$2" && cd "$2" && pwd)
-shift 2
-case $command in
-  start)
-    [ $# -ge 1 ] || die "start needs a HOST"
-    trap 'rc=$?; [ "$rc" -eq 0 ] || stop' EXIT
-    start "$@"
-    ;;
-  stop) stop ;;
-  *) die "unknown command $command" ;;
-esac
+run_rig "xembed-host-rig.sh start DIR HOST [options] | stop DIR" "$@"
