@@ -138,19 +138,7 @@ class GnomeShellHost : public ::testing::Test {
   // animation has ended), or nothing within the limit.
   std::optional<QRect> SettledChangeBelowTheBar(const QImage& before, QImage& now,
                                                 std::chrono::milliseconds limit) {
-    QRect changed;
-    QImage last;
-    WaitUntil(
-        [&] {
-          now = Shot("menu");
-          const bool settled = !last.isNull() && now == last;
-          last = now;
-          changed = ChangedArea(before, now, kBelowTheBar);
-          return settled && !changed.isEmpty();
-        },
-        limit);
-    if (changed.isEmpty()) return std::nullopt;
-    return changed;
+    return SettledChange([this] { return Shot("menu"); }, before, kBelowTheBar, now, limit);
   }
 
   // The remote-desktop session first (the shell shows in its bar that the screen is shared),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contrast.h"
+#include "desktop_session.h"
 
 namespace qozvar::e2e {
 namespace {
@@ -62,6 +63,24 @@ QRect ChangedArea(const QImage& before, const QImage& after, const QRect& region
     }
   }
   return area;
+}
+
+std::optional<QRect> SettledChange(const std::function<QImage()>& shoot, const QImage& before,
+                                   const QRect& region, QImage& now,
+                                   std::chrono::milliseconds limit) {
+  QRect changed;
+  QImage last;
+  WaitUntil(
+      [&] {
+        now = shoot();
+        const bool settled = !last.isNull() && now == last;
+        last = now;
+        changed = ChangedArea(before, now, region);
+        return settled && !changed.isEmpty();
+      },
+      limit);
+  if (changed.isEmpty()) return std::nullopt;
+  return changed;
 }
 
 std::string InstallOnIconPath(const std::string& program, const std::string& home) {

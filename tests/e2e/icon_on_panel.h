@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QRect>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +30,12 @@ std::optional<IconOnPanel> FindIcon(const QImage& before, const QImage& after, i
 // The bounding box of the pixels that differ between two shots, within `region` (such as a menu
 // that opened); empty when none does.
 QRect ChangedArea(const QImage& before, const QImage& after, const QRect& region);
+
+// What changed in `region` from `before`, once two shots in a row from `shoot` agree (a menu has
+// finished opening), or nothing within `limit`; `now` holds the last shot.
+std::optional<QRect> SettledChange(const std::function<QImage()>& shoot, const QImage& before,
+                                   const QRect& region, QImage& now,
+                                   std::chrono::milliseconds limit);
 
 // The installed program (`program`, PREFIX/bin/qoz-var) copied to HOME/.local, where icon themes
 // are looked up; gives the copy's program.

@@ -95,19 +95,7 @@ class PlasmaWaylandHost : public ::testing::Test {
   // The pixels above the panel that changed from the shot without a menu, once two shots in a
   // row agree (the menu has finished opening), or nothing within the limit.
   std::optional<QRect> SettledChangeAboveThePanel(QImage& now, std::chrono::milliseconds limit) {
-    QRect changed;
-    QImage last;
-    WaitUntil(
-        [&] {
-          now = Shot("menu");
-          const bool settled = !last.isNull() && now == last;
-          last = now;
-          changed = ChangedArea(shown_, now, kAboveThePanel);
-          return settled && !changed.isEmpty();
-        },
-        limit);
-    if (changed.isEmpty()) return std::nullopt;
-    return changed;
+    return SettledChange([this] { return Shot("menu"); }, shown_, kAboveThePanel, now, limit);
   }
 
   // Plasma drops a click that comes while it still closes a menu: a click that opened nothing is
