@@ -74,11 +74,15 @@ struct WatchedChoice {
   std::chrono::steady_clock::time_point chosen_at;
 };
 
-// Copies of what a mode item stood for when it was chosen: the rebuild after a switch replaces
-// the tables and the catalogue they were read from. The handle goes with the request.
-struct ChosenMode {
+// A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.
+using BorrowedModeHandle = std::weak_ptr<const DisplayMode>;
+
+// Copies of the fields of the catalogue entry a mode item stands for, with its mode: owned
+// (ModeHandle) or borrowed (BorrowedModeHandle).
+template <typename Handle>
+struct ModeItemCopy {
   DisplayId display_id = 0;
-  ModeHandle mode;
+  Handle mode;
   std::int64_t width = 0;  // points
   std::int64_t height = 0;
   std::int64_t pixel_width = 0;
@@ -86,6 +90,10 @@ struct ChosenMode {
   Text label;
   double refresh_hz = 0.0;
 };
+
+// What a mode item stood for when it was chosen: the rebuild after a switch replaces the tables
+// and the catalogue they were read from. The handle goes with the request.
+using ChosenMode = ModeItemCopy<ModeHandle>;
 
 // What the keep-or-revert question made of an applied switch.
 enum class KeepOutcome {
@@ -103,22 +111,10 @@ struct UnconfirmedChoice {
   std::function<void(KeepOutcome)> decided;  // hears the outcome once
 };
 
-// A mode handle that is borrowed, not kept: it reads as null once its owner has let it go.
-using BorrowedModeHandle = std::weak_ptr<const DisplayMode>;
-
-// What a recent-section item of the menu stands for: copies of the fields of the catalogue
-// entry it matched, not of the recent entry (a seeded one has pixel height 0). The mode handle is
-// borrowed from the catalogue, which holds it until the next build.
-struct RecentItem {
-  DisplayId display_id = 0;
-  BorrowedModeHandle mode;
-  std::int64_t width = 0;  // points
-  std::int64_t height = 0;
-  std::int64_t pixel_width = 0;
-  std::int64_t pixel_height = 0;
-  Text label;
-  double refresh_hz = 0.0;
-};
+// What a recent-section item of the menu stands for: the catalogue entry it matched, not the
+// recent entry (a seeded one has pixel height 0). The mode handle is borrowed from the
+// catalogue, which holds it until the next build.
+using RecentItem = ModeItemCopy<BorrowedModeHandle>;
 
 // The recent-section items of the menu on screen, by their item ids; catalogue items are never
 // entered.
