@@ -117,10 +117,7 @@ void Check(ProgramState& state, FakeDisplayServices& displays, std::string_view 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qozvar;
   using namespace qozvar::fuzz;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find('\0');
-  const std::string_view display = input.substr(0, split);
-  const std::string_view mode = split == std::string_view::npos ? "" : input.substr(split + 1);
+  const auto [display, mode] = OperandsOf(data, size);
 
   FakePlatform platform(Displays());
   ProgramState state(platform.Services());

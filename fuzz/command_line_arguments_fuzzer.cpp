@@ -140,10 +140,7 @@ void CheckCommandLine(std::string_view display, std::string_view mode) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qozvar;
   using namespace qozvar::fuzz;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find('\0');
-  const std::string_view display = input.substr(0, split);
-  const std::string_view mode = split == std::string_view::npos ? "" : input.substr(split + 1);
+  const auto [display, mode] = OperandsOf(data, size);
   CheckCommandLine(display, mode);
 
   const std::optional<ModePattern> pattern = ParseModePattern(mode);

@@ -76,4 +76,11 @@ void SetEdidChecksum(std::span<std::uint8_t> block) {
   block[kEdidBlockSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
 }
 
+Operands OperandsOf(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\0');
+  return {input.substr(0, split),
+          split == std::string_view::npos ? std::string_view() : input.substr(split + 1)};
+}
+
 }  // namespace qozvar::fuzz

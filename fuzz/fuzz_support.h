@@ -25,6 +25,14 @@ std::string ReadWholeFile(const std::string& path);
 // bytes) so that the block's bytes add up to 0 modulo 256.
 void SetEdidChecksum(std::span<std::uint8_t> block);
 
+// A command's two operands, DISPLAY and MODE, from one input: the bytes before its first NUL
+// and those after it ("" when there is none).
+struct Operands {
+  std::string_view display;
+  std::string_view mode;
+};
+Operands OperandsOf(const std::uint8_t* data, std::size_t size);
+
 // Reports a broken property and aborts, so libFuzzer keeps the input as a crash.
 [[noreturn]] void Fail(const char* what);
 
