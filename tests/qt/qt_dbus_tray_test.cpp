@@ -46,6 +46,16 @@ void BuildMenu(int round) {
   menus.AppendMenuItem(4, "Round " + std::to_string(round));
 }
 
+// A status item shown with the first round's menu; null when none could be made.
+std::unique_ptr<StatusItem> ShownItemWithMenu() {
+  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  if (item == nullptr) return item;
+  BuildMenu(0);
+  item->SetMenu(Toolkit().NativeMenu(kMenu));
+  item->SetVisible(true);
+  return item;
+}
+
 // On a connection of its own, in a thread of its own (the tray answers from the main thread):
 // finds the tray's menu, then reads it whole again and again until told to stop, and keeps the
 // last reading.
@@ -88,11 +98,8 @@ class Shell {
 };
 
 TEST(QtDBusTray, ShellsReadTheMenuSafelyWhileItIsRebuilt) {
-  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto item = ShownItemWithMenu();
   ASSERT_NE(item, nullptr);
-  BuildMenu(0);
-  item->SetMenu(Toolkit().NativeMenu(kMenu));
-  item->SetVisible(true);
 
   Shell shell;
   for (int waited = 0; !shell.found() && waited < 10000; ++waited) {
@@ -176,10 +183,7 @@ bool WaitUntilRegistered() {
 }
 
 TEST(QtDBusTray, AnswersEveryPropertyThatTheItemAndItsMenuList) {
-  auto item = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
-  BuildMenu(0);
-  item->SetMenu(Toolkit().NativeMenu(kMenu));
-  item->SetVisible(true);
+  auto item = ShownItemWithMenu();
   ASSERT_TRUE(WaitUntilRegistered());
 
   using Answers = std::pair<std::map<QString, bool>, std::map<QString, bool>>;
@@ -261,11 +265,8 @@ TEST(QtDBusTray, SendsAFallbackPixmapThatReadsOnDarkAndLightPanels) {
 // After a rebuild hosts hear of a new revision; what they still ask about the old items gets
 // inert answers: an empty submenu, no properties, and a click that chooses nothing.
 TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) {
-  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto owned = ShownItemWithMenu();
   auto& item = static_cast<QtStatusItem&>(*owned);
-  BuildMenu(0);
-  item.SetMenu(Toolkit().NativeMenu(kMenu));
-  item.SetVisible(true);
   ASSERT_TRUE(WaitUntilRegistered());
   std::vector<uint> announced;
   QObject::connect(&item.Sni().DBusMenu(), &QtDBusMenu::LayoutUpdated, &item.TrayMenu(),
@@ -350,16 +351,11 @@ TEST(QtDBusTray, AnnouncesARebuildWithANewRevisionAndAnswersOldIdsAsInertItems) 
   ProcessQtEvents();
 }
 
-// A panel started after the program (at login), or restarted: the item registers with each
-// new watcher and leaves the XEmbed tray it waited in meanwhile.
 // A host that asks the item to show its menu names a point of its own choosing: MATE names
 // (0, 25) wherever its panel and the icon are. The menu opens where the pointer clicked.
 TEST(QtDBusTray, OpensItsOwnMenuAtThePointerWhenTheHostNamesAPointFarFromIt) {
-  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto owned = ShownItemWithMenu();
   auto& item = static_cast<QtStatusItem&>(*owned);
-  BuildMenu(0);
-  item.SetMenu(Toolkit().NativeMenu(kMenu));
-  item.SetVisible(true);
   ASSERT_TRUE(WaitUntilRegistered());
   const QPoint pointer(700, 300);
   QCursor::setPos(pointer);
@@ -410,15 +406,14 @@ TEST(QtDBusTray, FailsAClickItCannotOpenItsOwnMenuForSoThatTheHostDrawsTheMenu) 
   EXPECT_EQ(asked, std::vector<QPoint>({QPoint(5, 6), QPoint(5, 6)}));
 }
 
+// A panel started after the program (at login), or restarted: the item registers with each
+// new watcher and leaves the XEmbed tray it waited in meanwhile.
 TEST(QtDBusTray, RegistersWithEveryWatcherThatAppearsAndLeavesTheXEmbedTrayForIt) {
   testing::TrayHost* host = TrayHostOfTest();
   ASSERT_NE(host, nullptr);
   host->StopWatcher();
-  auto owned = Toolkit().SystemStatusBar()->NewStatusItem(kSquareStatusItemLength);
+  auto owned = ShownItemWithMenu();
   auto& item = static_cast<QtStatusItem&>(*owned);
-  BuildMenu(0);
-  item.SetMenu(Toolkit().NativeMenu(kMenu));
-  item.SetVisible(true);
   ProcessQtEvents();
   EXPECT_NE(item.XEmbedIcon(), nullptr) << "without a watcher the icon waits in the XEmbed tray";
 
