@@ -2,7 +2,7 @@
 // (scripts/plasma-wayland-rig.sh: plasmashell on a private KWin), looked at and clicked as a
 // person does through KWin's own screenshots and fake input: the icon in the bottom panel, and
 // Plasma's menu for the item beside it on a left click (which the program leaves to the host on
-// Wayland) and on a right click.
+// Wayland) and on a right click, and a mode chosen in that menu with the keyboard.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -29,6 +29,8 @@ constexpr int kPanelStrip = 48;
 // The tray's items end where the clock starts, whose minutes would count as a change.
 constexpr int kTrayEnd = kWidth - 130;
 const QRect kAboveThePanel(0, 0, kWidth, kHeight - kPanelStrip);
+// KWin's virtual output: one mode, offered by the program as Native and as HiDPI (scale 2).
+constexpr const char* kOutput = "Virtual-0";
 
 // What plasmashell says about a tray item or its menu.
 constexpr const char* kTopics[] = {"qoz",      "Qoz",      "StatusNotifier", "statusnotifier",
@@ -121,49 +123,92 @@ class PlasmaWaylandHost : public ::testing::Test {
     })) << "the menu stays open after Escape";
   }
 
+  // Starts the program once the panel has drawn itself (Breeze's light panel over the
+  // wallpaper's dark foot) and finds its icon there: shown_, icon_ and contrast_ are set, and
+  // log_start_ is where plasmashell's log stood before the program came.
+  void ShowTheIcon() {
+    QImage before;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const QImage now = Shot("before");
+          const bool drawn = !now.isNull() && qGray(now.pixel(kWidth / 2, kHeight - 8)) > 200;
+          const bool settled = drawn && now == before;
+          before = now;
+          return settled;
+        },
+        std::chrono::seconds(20)))
+        << "the panel never settled";
+    log_start_ = PanelLog().size();
+
+    program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, folder_.Path(), environment_);
+    std::optional<IconOnPanel> seen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const QImage now = Shot("icon");
+          const auto found = TrayIconIn(PanelStrip(before), PanelStrip(now));
+          const bool settled = found && seen && found->area == seen->area && now == shown_;
+          seen = found;
+          shown_ = now;
+          return settled;
+        },
+        std::chrono::seconds(20)))
+        << "no icon in the panel";
+    icon_ = seen->area.translated(0, kHeight - kPanelStrip);
+    contrast_ = seen->contrast;
+  }
+
+  // Plasma fills a submenu from the program's layout the first time it opens, too late to show
+  // it: the menu is closed and opened again until the display's submenu shows beside it.
+  void OpenTheDisplaysSubmenu() {
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      QImage opened;
+      const std::optional<QRect> menu = OpenTheMenu(3, opened);
+      ASSERT_TRUE(menu.has_value()) << "no menu after a right click";
+      Tool({"key", "Down"});
+      Tool({"key", "Right"});
+      const QRect left_of_the_menu(0, 0, menu->left() - 8, kAboveThePanel.height());
+      shown = WaitUntil(
+          [&] { return ChangedArea(shown_, Shot("submenu"), left_of_the_menu).height() >= 100; },
+          std::chrono::seconds(3));
+      // The icon's tooltip outlasts keyboard use of the menu and covers the menu's foot: the
+      // menu counts as closed once its upper half is gone.
+      const QRect upper_half(menu->x(), menu->y(), menu->width(), menu->height() / 2);
+      if (!shown) Tool({"key", "Escape"});
+      ASSERT_TRUE(shown || WaitUntil([&] {
+                    return ChangedArea(shown_, Shot("closed"), upper_half).isEmpty();
+                  }))
+          << "the menu stays open after Escape";
+    }
+    ASSERT_TRUE(shown) << "the display's submenu never showed";
+  }
+
+  CommandResult Program(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{QOZVAR_E2E_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunCommand(argv, environment_);
+  }
+
+  // KScreen's own account of the output, independent of the program.
+  std::string KScreenState() { return RunCommand({"kscreen-doctor", "-j"}, environment_).output; }
+
   qozvar::testing::ScratchFolder folder_{"plasma-wayland"};
   Environment environment_;
   std::unique_ptr<TrayProgram> program_;
   QImage shown_;  // the screen with the icon in the panel and no menu open
   QRect icon_;    // in screen coordinates
+  double contrast_ = 0;
+  std::size_t log_start_ = 0;
 };
 
 TEST_F(PlasmaWaylandHost, ShowsTheIconAndPlasmasMenuBesideItOnEitherClick) {
-  // The panel as it is before the program starts, once it has drawn itself (Breeze's light
-  // panel over the wallpaper's dark foot).
-  QImage before;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const QImage now = Shot("before");
-        const bool drawn = !now.isNull() && qGray(now.pixel(kWidth / 2, kHeight - 8)) > 200;
-        const bool settled = drawn && now == before;
-        before = now;
-        return settled;
-      },
-      std::chrono::seconds(20)))
-      << "the panel never settled";
-  const std::size_t log_start = PanelLog().size();
-
-  program_ = std::make_unique<TrayProgram>(QOZVAR_E2E_PROGRAM, folder_.Path(), environment_);
-  std::optional<IconOnPanel> seen;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        const QImage now = Shot("icon");
-        const auto found = TrayIconIn(PanelStrip(before), PanelStrip(now));
-        const bool settled = found && seen && found->area == seen->area && now == shown_;
-        seen = found;
-        shown_ = now;
-        return settled;
-      },
-      std::chrono::seconds(20)))
-      << "no icon in the panel";
-  icon_ = seen->area.translated(0, kHeight - kPanelStrip);
-  std::cout << "[ contrast ] PlasmaWayland: " << seen->contrast << ":1 over " << icon_.width()
-            << "x" << icon_.height() << " pixels at " << icon_.x() << "," << icon_.y() << "\n";
-  RecordProperty("contrast", std::to_string(seen->contrast));
+  ASSERT_NO_FATAL_FAILURE(ShowTheIcon());
+  std::cout << "[ contrast ] PlasmaWayland: " << contrast_ << ":1 over " << icon_.width() << "x"
+            << icon_.height() << " pixels at " << icon_.x() << "," << icon_.y() << "\n";
+  RecordProperty("contrast", std::to_string(contrast_));
   KeepScreenshot(shown_, QRect(kWidth - 400, kHeight - kPanelStrip, 400, kPanelStrip),
                  "PlasmaWayland-icon");
-  EXPECT_GE(seen->contrast, kLeastContrast);
+  EXPECT_GE(contrast_, kLeastContrast);
 
   for (const int button : {1, 3}) {
     QImage opened;
@@ -183,11 +228,34 @@ TEST_F(PlasmaWaylandHost, ShowsTheIconAndPlasmasMenuBesideItOnEitherClick) {
 
   const std::string log = PanelLog();
   const std::vector<std::string> complaints =
-      LinesNaming(std::string_view(log).substr(std::min(log_start, log.size())), kTopics);
+      LinesNaming(std::string_view(log).substr(std::min(log_start_, log.size())), kTopics);
   std::string listed;
   for (const std::string& line : complaints) listed += line + "\n";
   EXPECT_TRUE(complaints.empty()) << "plasmashell logs:\n" << listed;
   EXPECT_EQ(program_->Log().find("QDBus"), std::string::npos) << program_->Log();
+}
+
+// HiDPI, once chosen and then left, is a recent mode: chosen again in the display's submenu it
+// switches at once, with no keep dialog to answer. The submenu opens on its first item, the
+// recent section's Native (current); HiDPI follows.
+TEST_F(PlasmaWaylandHost, SwitchesToAModeChosenInPlasmasMenu) {
+  for (const char* mode : {"960x540:HiDPI", "1920x1080:Native"}) {
+    const CommandResult set = Program({"set", kOutput, mode});
+    ASSERT_EQ(set.exit_status, 0) << set.output;
+  }
+  ASSERT_NE(KScreenState().find("\"scale\": 1,"), std::string::npos) << KScreenState();
+  ASSERT_NO_FATAL_FAILURE(ShowTheIcon());
+
+  ASSERT_NO_FATAL_FAILURE(OpenTheDisplaysSubmenu());
+  KeepScreenshot(Shot("submenu"), QRect(kWidth - 700, kHeight - 400, 700, 400),
+                 "PlasmaWayland-submenu");
+  Tool({"key", "Down"});
+  Tool({"key", "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return KScreenState().find("\"scale\": 2,") != std::string::npos; }))
+      << KScreenState();
+  const CommandResult list = Program({"list", "--json"});
+  EXPECT_NE(list.output.find("\"label\":\"HiDPI\",\"current\":true"), std::string::npos)
+      << list.output;
 }
 
 }  // namespace
