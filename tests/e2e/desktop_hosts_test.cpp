@@ -16,7 +16,6 @@ namespace {
 
 // The rows of the first output that hold its panel and a little more.
 constexpr int kPanelStripHeight = 48;
-constexpr std::chrono::milliseconds kPersonsPause{1000};
 
 struct DesktopCase {
   const char* name;

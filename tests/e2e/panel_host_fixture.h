@@ -14,6 +14,10 @@
 
 namespace qozvar::e2e {
 
+// A person's pause between two steps in a panel's menu: panels re-read a menu once it has opened
+// and drop what comes before.
+inline constexpr std::chrono::milliseconds kPersonsPause{1000};
+
 class PanelHostFixture : public EndToEnd {
  protected:
   // The whole screen, also kept as NAME.png in the desktop's folder.

@@ -17,7 +17,6 @@ namespace {
 
 // Both panels sit at the top of the first output, 28 pixels high.
 constexpr int kPanelStripHeight = 40;
-constexpr std::chrono::milliseconds kPersonsPause{1000};
 
 struct PanelCase {
   const char* name;
