@@ -241,6 +241,18 @@ pair_row() {
 }
 # same_menu_startup_row SESSION FILE: start-up against the reference given the same menu; for
 # telling how much of the start-up row is the menu's size, so without a target.
+# The idle rows of one session: SUFFIX after the memory row's name, SUFFIX after the wake-up
+# row's, the idle results' file.
+idle_rows() {
+  local r w
+  r=$(value "$3" rss_ratio)
+  echo "| Idle resident memory (VmRSS)$1 | $(mib "$(value "$3" rss_a_kib)") |" \
+    "minimal_tray $(mib "$(value "$3" rss_b_kib)") | $r | <= 1.2 $(verdict "$r" 1.2) |"
+  w=$(value "$3" wakeups_a)
+  echo "| Idle wake-ups in ${idle_seconds} s$2 | $w |" \
+    "minimal_tray $(value "$3" wakeups_b) | | 0 $( [ "$w" -eq 0 ] && echo met || echo missed) |"
+}
+
 same_menu_startup_row() {
   echo "| Start-up, $1, against the same menu: exec of qoz-var to its full menu |" \
     "$(ms "$(value "$2" median_a_ms)") (registered at $(ms "$(value "$2" registered_a_ms)")) |" \
@@ -299,12 +311,7 @@ echo "| Start-up: exec of qoz-var (which execs libexec/qoz-var-tray) to its full
   "| $r | <= 1.10 $(verdict "$r" 1.10) |"
 same_menu_startup_row "X11" "$results/startup_same_menu"
 menu_open_row "X11" "$results/menu_open"
-r=$(value "$results/idle" rss_ratio)
-echo "| Idle resident memory (VmRSS) | $(mib "$(value "$results/idle" rss_a_kib)") |" \
-  "minimal_tray $(mib "$(value "$results/idle" rss_b_kib)") | $r | <= 1.2 $(verdict "$r" 1.2) |"
-w=$(value "$results/idle" wakeups_a)
-echo "| Idle wake-ups in ${idle_seconds} s (context switches, all threads) | $w |" \
-  "minimal_tray $(value "$results/idle" wakeups_b) | | 0 $( [ "$w" -eq 0 ] && echo met || echo missed) |"
+idle_rows "" " (context switches, all threads)" "$results/idle"
 build_ms=$(menu_field 8x200/iterations:1/repeats:101_median 3)
 echo "| Menu build, 8 displays x 200 modes, Qt | $(ms "$build_ms")," \
   "p95 $(ms "$(menu_field 8x200/iterations:1/repeats:101_p95 3)") | | | < 16 ms (one frame)" \
@@ -329,12 +336,7 @@ echo "| Start-up on sway (Qt's Wayland platform), exec of qoz-var to its full me
   "menu $(ms "$(value "$results/sway_startup" median_b_ms)") | $r | <= 1.10 $(verdict "$r" 1.10) |"
 same_menu_startup_row "sway" "$results/sway_startup_same_menu"
 menu_open_row "sway" "$results/sway_menu_open"
-r=$(value "$results/sway_idle" rss_ratio)
-echo "| Idle resident memory (VmRSS), sway | $(mib "$(value "$results/sway_idle" rss_a_kib)") |" \
-  "minimal_tray $(mib "$(value "$results/sway_idle" rss_b_kib)") | $r | <= 1.2 $(verdict "$r" 1.2) |"
-w=$(value "$results/sway_idle" wakeups_a)
-echo "| Idle wake-ups in ${idle_seconds} s, sway | $w | minimal_tray" \
-  "$(value "$results/sway_idle" wakeups_b) | | 0 $( [ "$w" -eq 0 ] && echo met || echo missed) |"
+idle_rows ", sway" ", sway" "$results/sway_idle"
 pair_row "$results/sway_list_wlr" 2.0 "qoz-var list, sway on Xvfb, whole process: the output
 manager's heads and modes, the recent-modes file" "wlr-randr: the output manager's heads and
 modes"
